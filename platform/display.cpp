@@ -1,0 +1,60 @@
+// The parts of the X display that the full-screen run needs beyond the
+// library's own driver.
+
+#include <allegro.h>
+// X's own BOOL (from its protocol headers) would clash with the layer's.
+#define BOOL XProtocolBool
+#include <xalleg.h>
+#undef BOOL
+
+#include "platform/platform.h"
+
+namespace {
+
+// Long enough for a loaded machine, short enough that a display that never
+// settles does not hold up the run. Milliseconds.
+constexpr int SETTLE_LIMIT_MS = 3000;
+constexpr int SETTLE_STEP_MS = 5;
+
+}  // namespace
+
+HWND GetActiveWindow()
+{
+    return 0;
+}
+
+void settleFullScreenMode()
+{
+    if (!_xwin.display || !_xwin.window) {
+        return;
+    }
+    for (int waited = 0; waited < SETTLE_LIMIT_MS; waited += SETTLE_STEP_MS) {
+        // Have the server answer everything the set-up asked for, then hand
+        // the events it caused (focus changes of the keyboard grab, the
+        // pointer warp) to the library's handlers at once.
+        XLOCK();
+        XSync(_xwin.display, False);
+        XUNLOCK();
+        _xwin_handle_input();
+
+        XLOCK();
+        Window root;
+        Window child;
+        int rootX;
+        int rootY;
+        int windowX;
+        int windowY;
+        unsigned int buttons;
+        const Bool onScreen = XQueryPointer(_xwin.display, _xwin.window, &root, &child, &rootX, &rootY, &windowX,
+                                            &windowY, &buttons);
+        const int queued = XEventsQueued(_xwin.display, QueuedAlready);
+        XUNLOCK();
+
+        // Settled once nothing is left to deliver and the library's idea of
+        // the pointer is the server's.
+        if (onScreen && queued == 0 && mouse_x == windowX && mouse_y == windowY) {
+            return;
+        }
+        rest(SETTLE_STEP_MS);
+    }
+}

@@ -1,0 +1,134 @@
+// The single-instance guard: Win32's named mutex as an advisory file lock.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+thread_local DWORD lastError = ERROR_SUCCESS;
+
+struct Guard {
+    int fd;
+    bool owned;
+};
+
+// Opens a directory that only this user can write, without following a
+// symbolic link at its last step; -1 when it is missing or not private.
+int openPrivateDirectory(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The user's runtime directory where it is set and private; otherwise a
+// directory of our own in /tmp, made private on first use.
+int openGuardDirectory()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        const int fd = openPrivateDirectory(runtime);
+        if (fd >= 0) {
+            return fd;
+        }
+    }
+    const std::string own = "/tmp/velmora-" + std::to_string(geteuid());
+    // An existing entry of that name is checked, never trusted.
+    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        return -1;
+    }
+    return openPrivateDirectory(own);
+}
+
+bool isPlainName(const char* name)
+{
+    return name && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
+           std::strcmp(name, "..") != 0;
+}
+
+}  // namespace
+
+HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
+{
+    if (!isPlainName(name)) {
+        lastError = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    const int directory = openGuardDirectory();
+    if (directory < 0) {
+        lastError = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    const std::string file = std::string(name) + ".lock";
+    const int fd = openat(directory, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    close(directory);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        lastError = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    // Ownership is always requested: the shell takes the guard to hold it.
+    Guard* guard = new Guard{fd, false};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        guard->owned = true;
+        lastError = ERROR_SUCCESS;
+    } else if (errno == EWOULDBLOCK) {
+        lastError = ERROR_ALREADY_EXISTS;
+    } else {
+        close(fd);
+        delete guard;
+        lastError = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    return guard;
+}
+
+DWORD GetLastError()
+{
+    return lastError;
+}
+
+BOOL ReleaseMutex(HANDLE mutex)
+{
+    Guard* guard = static_cast<Guard*>(mutex);
+    if (!guard || !guard->owned) {
+        lastError = ERROR_ACCESS_DENIED;
+        return FALSE;
+    }
+    flock(guard->fd, LOCK_UN);
+    guard->owned = false;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE object)
+{
+    Guard* guard = static_cast<Guard*>(object);
+    if (!guard) {
+        lastError = ERROR_INVALID_HANDLE;
+        return FALSE;
+    }
+    // Closing the last descriptor drops the lock as well.
+    close(guard->fd);
+    delete guard;
+    return TRUE;
+}
