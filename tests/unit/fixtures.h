@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdlib>
+#include <vector>
+
+#include <allegro.h>
+
+#include "balls/ball.h"
+#include "balls/velocity.h"
+
+// Stands in a graphics mode of the given size for SCREEN_W and SCREEN_H,
+// which read the library's gfx_driver; no mode is really set.
+class FakeScreenSize {
+public:
+    FakeScreenSize(int width, int height) : saved_(gfx_driver)
+    {
+        driver_ = GFX_DRIVER();
+        driver_.w = width;
+        driver_.h = height;
+        gfx_driver = &driver_;
+    }
+    ~FakeScreenSize() { gfx_driver = saved_; }
+    FakeScreenSize(const FakeScreenSize&) = delete;
+    FakeScreenSize& operator=(const FakeScreenSize&) = delete;
+
+private:
+    GFX_DRIVER driver_;
+    GFX_DRIVER* saved_;
+};
+
+// The next n values rand() would give after srand(seed).
+inline std::vector<int> randSequence(unsigned seed, int n)
+{
+    std::srand(seed);
+    std::vector<int> values;
+    for (int i = 0; i < n; ++i) {
+        values.push_back(std::rand());
+    }
+    std::srand(seed);
+    return values;
+}
+
+// A ball with the given place and velocity (dx, dy) on the given target;
+// its image and radius come from creation unless a radius is given.
+inline Ball* placeBall(BITMAP* target, float x, float y, float dx, float dy, float radius = 0)
+{
+    Ball* ball = new Ball;
+    ball->setTarget(target);
+    ball->x = x;
+    ball->y = y;
+    ball->angle = static_cast<float>(angleOf(dx, dy));
+    ball->speed = static_cast<float>(speedOf(dx, dy));
+    if (radius > 0) {
+        ball->radius = radius;
+    }
+    return ball;
+}
+
+inline int maskColour()
+{
+    return makecol(255, 0, 255);
+}
