@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the full-screen saver. On a machine without an X display it runs it
+# for a few seconds on a private Xvfb instead, saves a screenshot, prints
+# its path, and ends the run as a user would, with a pointer movement.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+velmora=$PWD/${VELMORA_BUILD_DIR:-build}/velmora
+
+if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
+  exec "$velmora" /s
+fi
+
+out=${VELMORA_SHOT_DIR:-$PWD/out}
+mkdir -p "$out"
+tmp=$(mktemp -d)
+exec {fd}>"$tmp/displayfd"
+Xvfb -displayfd "$fd" -screen 0 640x480x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+exec {fd}>&-
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 200); do [[ -s $tmp/displayfd ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+# A guard of its own, so that this run never meets another.
+export XDG_RUNTIME_DIR=$tmp
+"$velmora" /s &
+saver=$!
+sleep 4
+shot=$out/velmora-$(date +%Y%m%d-%H%M%S).png
+import -window root "png:$shot"
+xdotool mousemove_relative -- 1 0
+rc=0
+wait $saver || rc=$?
+echo "$shot"
+echo "velmora /s ended with exit code $rc" >&2
+exit $rc

@@ -1,0 +1,83 @@
+# Shared by the end-to-end tests: a private Xvfb, a private runtime
+# directory for the guard, waiting for conditions, screenshots.
+# Each test sources this file with VELMORA and HOSTWIN set by CTest.
+
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d /tmp/velmora-e2e.XXXXXX)
+chmod 700 "$E2E_TMP"
+export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+E2E_PIDS=()
+XVFB_PID=
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
+  [[ -n $XVFB_PID ]] && wait "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "# $*"; }
+
+# Starts an Xvfb of the given size on a display number that it picks itself.
+start_xvfb() {
+  local size=${1:-640x480x24}
+  exec {fd}>"$E2E_TMP/displayfd"
+  Xvfb -displayfd "$fd" -screen 0 "$size" -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  exec {fd}>&-
+  wait_for 20 "Xvfb to start" test -s "$E2E_TMP/displayfd"
+  export DISPLAY=":$(head -n1 "$E2E_TMP/displayfd")"
+  wait_for 20 "the display to answer" xdpyinfo
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls until the command succeeds.
+wait_for() {
+  local limit=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "timed out after ${limit}s waiting for $what"
+    sleep 0.05
+  done
+}
+
+alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+ended() { ! alive "$1"; }
+
+# Starts the program in the background; sets PID.
+launch() {
+  "$VELMORA" "$@" >"$E2E_TMP/out.$#.log" 2>&1 &
+  PID=$!
+  E2E_PIDS+=("$PID")
+}
+
+# expect_exit PID CODE SECONDS: the process ends within the limit with CODE.
+expect_exit() {
+  local pid=$1 code=$2 limit=$3 rc=0
+  wait_for "$limit" "process $pid to end" ended "$pid"
+  wait "$pid" || rc=$?
+  [[ $rc == "$code" ]] || fail "exit code $rc, expected $code"
+}
+
+screenshot() { import -window "${2:-root}" "png:$1"; }
+# Number of pixels that are not black, and number of distinct colours.
+lit_pixels() { convert "$1" -fill white +opaque black -format '%[fx:int(mean*w*h+0.5)]' info:; }
+colours() { identify -format '%k' "$1"; }
+
+shows_balls() {
+  local shot="$E2E_TMP/probe.png"
+  screenshot "$shot" "${1:-root}" 2>/dev/null || return 1
+  (($(lit_pixels "$shot") > 300))
+}
+
+# The full-screen run is in its frame loop once balls show on the screen.
+wait_for_saver() { wait_for 30 "the saver to draw balls" shows_balls; }
+
+# A key held as long as a person holds it: the scene looks at what is held
+# when a tick finds a press waiting, so a tap shorter than a tick is lost.
+press() { xdotool keydown "$1"; sleep 0.12; xdotool keyup "$1"; }
