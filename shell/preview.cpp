@@ -1,14 +1,110 @@
-// The preview inside a window of the host.
+// The preview: two balls inside a window of the host, driven by a window
+// timer through the window system's message loop.
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "scene/scene.h"
 #include "shell/shell.h"
 
-int runPreview(HINSTANCE, HINSTANCE, HWND)
+namespace {
+
+// The scene is emptied and the back buffer given back on every way out.
+int endPreview(int result)
 {
-    return 0;
+    endScene();
+    destroy_bitmap(backBuffer);
+    backBuffer = nullptr;
+    return result;
+}
+
+}  // namespace
+
+int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow)
+{
+    if (!previousInstance) {
+        WNDCLASSA windowClass;
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = previewWindowProc;
+        windowClass.cbClsExtra = 0;
+        windowClass.cbWndExtra = 0;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = nullptr;
+        windowClass.lpszMenuName = nullptr;
+        windowClass.lpszClassName = PREVIEW_CLASS_NAME;
+        RegisterClassA(&windowClass);
+    }
+
+    int width = PREVIEW_DEFAULT_SIZE;
+    int height = PREVIEW_DEFAULT_SIZE;
+    if (parentWindow) {
+        RECT area;
+        // A number that names no window has no size to make a bitmap from.
+        if (!GetClientRect(parentWindow, &area)) {
+            return -1;
+        }
+        width = static_cast<int>(area.right);
+        height = static_cast<int>(area.bottom);
+    }
+
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(COLOUR_DEPTH);
+    set_gdi_color_format();
+
+    backBuffer = create_bitmap(width, height);
+    // The scene draws into the back buffer from its first step on.
+    if (!backBuffer) {
+        return -1;
+    }
+    startPreviewScene();
+    tickScene();
+
+    HWND window = CreateWindowExA(0, PREVIEW_CLASS_NAME, "", WS_CHILD, 0, 0, width, height, parentWindow, nullptr,
+                                  instance, nullptr);
+    // Without a window no message would ever come to end the loop: no
+    // parent given, or the host gone before the window could be made.
+    if (!window) {
+        return endPreview(-1);
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+
+    MSG message;
+    BOOL fetched;
+    while ((fetched = GetMessageA(&message, 0, 0, 0)) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    // The quit message carries the result; a lost display ends the run too.
+    return endPreview(fetched == 0 ? static_cast<int>(message.wParam) : -1);
 }
 
 LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+    case WM_CREATE:
+        SetTimer(window, PREVIEW_TIMER_ID, PREVIEW_TICK_MS, nullptr);
+        return 0;
+    case WM_TIMER:
+        tickScene();
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        drawScene();
+        set_palette_to_hdc(dc, default_palette);
+        draw_to_hdc(dc, backBuffer, 0, 0);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_DESTROY:
+        KillTimer(window, PREVIEW_TIMER_ID);
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+// Inside the layer only: the device context that painting hands out.
+
+#include <X11/Xlib.h>
+
+#include "platform/platform.h"
+
+// A device context for drawing into the window; null when the window is gone.
+HDC openDeviceContext(Display* display, Window window);
+void closeDeviceContext(HDC dc);
+long deviceContextWidth(HDC dc);
+long deviceContextHeight(HDC dc);
