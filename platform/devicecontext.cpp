@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -83,6 +84,7 @@ private:
 };
 
 PixelTable pixelTable;
+std::map<Window, DeviceContext> contexts;
 std::vector<char> imageBuffer;
 
 int bitsPerPixel(Display* display, int depth)
@@ -105,6 +107,12 @@ int bitsPerPixel(Display* display, int depth)
 
 HDC openDeviceContext(Display* display, Window window)
 {
+    // A window's visual, depth and size are read once, and its GC made
+    // once: a paint then costs no round trip to the server.
+    auto cached = contexts.find(window);
+    if (cached != contexts.end()) {
+        return &cached->second;
+    }
     XWindowAttributes attributes;
     beginXErrorTrap(display);
     const Status status = XGetWindowAttributes(display, window, &attributes);
@@ -112,15 +120,23 @@ HDC openDeviceContext(Display* display, Window window)
         return nullptr;
     }
     GC gc = XCreateGC(display, window, 0, nullptr);
-    return new DeviceContext{display, window, gc, attributes.visual, attributes.depth, attributes.width,
+    DeviceContext context = {display, window, gc, attributes.visual, attributes.depth, attributes.width,
                              attributes.height};
+    return &contexts.emplace(window, context).first->second;
 }
 
 void closeDeviceContext(HDC dc)
 {
-    XFreeGC(dc->display, dc->gc);
     XFlush(dc->display);
-    delete dc;
+}
+
+void forgetDeviceContext(Window window)
+{
+    auto cached = contexts.find(window);
+    if (cached != contexts.end()) {
+        XFreeGC(cached->second.display, cached->second.gc);
+        contexts.erase(cached);
+    }
 }
 
 long deviceContextWidth(HDC dc)

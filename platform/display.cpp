@@ -28,6 +28,13 @@ void settleFullScreenMode()
     if (!_xwin.display || !_xwin.window) {
         return;
     }
+    // The library names only its managed window, which stays unmapped in
+    // full-screen mode; the window the user sees gets the title too.
+    if (_xwin.fs_window) {
+        XLOCK();
+        XStoreName(_xwin.display, _xwin.fs_window, _xwin.window_title);
+        XUNLOCK();
+    }
     for (int waited = 0; waited < SETTLE_LIMIT_MS; waited += SETTLE_STEP_MS) {
         // Have the server answer everything the set-up asked for, then hand
         // the events it caused (focus changes of the keyboard grab, the

@@ -143,6 +143,7 @@ BOOL CloseHandle(HANDLE object);
 // The X11 form of a full-screen mode that has fully taken hold: waits
 // (bounded) until the focus changes and the pointer warp of the library's
 // own start-up have reached it, so that they are not taken for the user.
+// Gives the full-screen window the program's title as well.
 void settleFullScreenMode();
 
 // ---------------------------------------------------------------------------

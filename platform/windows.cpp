@@ -303,6 +303,7 @@ LRESULT DispatchMessageA(const MSG* message)
     if (message->message == WM_DESTROY) {
         HWND gone = message->hwnd;
         state().windows.erase(gone);
+        forgetDeviceContext(gone);
         auto& timers = state().timers;
         timers.erase(std::remove_if(timers.begin(), timers.end(), [gone](const Timer& t) { return t.window == gone; }),
                      timers.end());

@@ -9,5 +9,7 @@
 // A device context for drawing into the window; null when the window is gone.
 HDC openDeviceContext(Display* display, Window window);
 void closeDeviceContext(HDC dc);
+// Drops what was kept for a window that no longer exists.
+void forgetDeviceContext(Window window);
 long deviceContextWidth(HDC dc);
 long deviceContextHeight(HDC dc);
