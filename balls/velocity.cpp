@@ -18,13 +18,3 @@ double speedOf(float dx, float dy)
     const double y = dy;
     return std::sqrt(x * x + y * y) * sign;
 }
-
-double xComponent(float angle, float speed)
-{
-    return std::cos(static_cast<double>(angle)) * static_cast<double>(speed);
-}
-
-double yComponent(float angle, float speed)
-{
-    return std::sin(static_cast<double>(angle)) * static_cast<double>(speed);
-}

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstdint>
 #include <cstring>
@@ -20,6 +23,12 @@ struct DeviceContext {
     int depth;
     long width;
     long height;
+    // The image that copies go through, kept from paint to paint; in
+    // memory shared with the server where it can be.
+    XImage* image;
+    bool shared;
+    XShmSegmentInfo segment;
+    std::vector<char> ownBuffer;
 };
 
 namespace {
@@ -84,8 +93,21 @@ private:
 };
 
 PixelTable pixelTable;
+
+// 5-6-5 to 8-8-8, each channel widened by repeating its top bits, the way
+// the library scales channels to 8 bits (to within one step of 255).
+void expandRow(const std::uint16_t* source, std::uint32_t* target, int width)
+{
+    for (int column = 0; column < width; ++column) {
+        const std::uint32_t c = source[column];
+        const std::uint32_t red = c >> 11;
+        const std::uint32_t green = (c >> 5) & 0x3f;
+        const std::uint32_t blue = c & 0x1f;
+        target[column] = (((red << 3) | (red >> 2)) << 16) | (((green << 2) | (green >> 4)) << 8) |
+                         ((blue << 3) | (blue >> 2));
+    }
+}
 std::map<Window, DeviceContext> contexts;
-std::vector<char> imageBuffer;
 
 int bitsPerPixel(Display* display, int depth)
 {
@@ -101,6 +123,89 @@ int bitsPerPixel(Display* display, int depth)
         XFree(formats);
     }
     return bits;
+}
+
+// Below this many pixels a plain put is as cheap as the shared memory's
+// round trip.
+constexpr long SHARED_MEMORY_PIXELS = 64 * 1024;
+
+void releaseImage(DeviceContext& dc)
+{
+    if (!dc.image) {
+        return;
+    }
+    if (dc.shared) {
+        XShmDetach(dc.display, &dc.segment);
+        XSync(dc.display, False);
+        shmdt(dc.segment.shmaddr);
+    }
+    // The pixels are ours (or the segment's), not the image's.
+    dc.image->data = nullptr;
+    XDestroyImage(dc.image);
+    dc.image = nullptr;
+    dc.shared = false;
+    dc.ownBuffer.clear();
+}
+
+XImage* sharedImage(DeviceContext& dc, int width, int height)
+{
+    if (static_cast<long>(width) * height < SHARED_MEMORY_PIXELS || !XShmQueryExtension(dc.display)) {
+        return nullptr;
+    }
+    XImage* image = XShmCreateImage(dc.display, dc.visual, static_cast<unsigned>(dc.depth), ZPixmap, nullptr,
+                                    &dc.segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image) {
+        return nullptr;
+    }
+    dc.segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (dc.segment.shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    dc.segment.shmaddr = static_cast<char*>(shmat(dc.segment.shmid, nullptr, 0));
+    dc.segment.readOnly = False;
+    bool attached = false;
+    if (dc.segment.shmaddr != reinterpret_cast<char*>(-1)) {
+        // A server on another machine refuses the segment.
+        beginXErrorTrap(dc.display);
+        XShmAttach(dc.display, &dc.segment);
+        attached = endXErrorTrap(dc.display);
+    }
+    // Marked for removal at once: it goes when both sides let go, even if
+    // the process dies.
+    shmctl(dc.segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (dc.segment.shmaddr != reinterpret_cast<char*>(-1)) {
+            shmdt(dc.segment.shmaddr);
+        }
+        XDestroyImage(image);
+        return nullptr;
+    }
+    image->data = dc.segment.shmaddr;
+    dc.shared = true;
+    return image;
+}
+
+XImage* plainImage(DeviceContext& dc, int width, int height, int bits)
+{
+    const int stride = ((width * (bits / 8)) + 3) & ~3;
+    dc.ownBuffer.assign(static_cast<size_t>(stride) * height, 0);
+    return XCreateImage(dc.display, dc.visual, static_cast<unsigned>(dc.depth), ZPixmap, 0, dc.ownBuffer.data(),
+                        static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
+}
+
+// The context's image at the bitmap's size, made anew when the size changes.
+XImage* imageFor(DeviceContext& dc, int width, int height, int bits)
+{
+    if (dc.image && dc.image->width == width && dc.image->height == height) {
+        return dc.image;
+    }
+    releaseImage(dc);
+    dc.image = sharedImage(dc, width, height);
+    if (!dc.image) {
+        dc.image = plainImage(dc, width, height, bits);
+    }
+    return dc.image;
 }
 
 }  // namespace
@@ -121,7 +226,7 @@ HDC openDeviceContext(Display* display, Window window)
     }
     GC gc = XCreateGC(display, window, 0, nullptr);
     DeviceContext context = {display, window, gc, attributes.visual, attributes.depth, attributes.width,
-                             attributes.height};
+                             attributes.height, nullptr, false, XShmSegmentInfo(), {}};
     return &contexts.emplace(window, context).first->second;
 }
 
@@ -134,6 +239,7 @@ void forgetDeviceContext(Window window)
 {
     auto cached = contexts.find(window);
     if (cached != contexts.end()) {
+        releaseImage(cached->second);
         XFreeGC(cached->second.display, cached->second.gc);
         contexts.erase(cached);
     }
@@ -183,21 +289,22 @@ void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
     const std::vector<std::uint32_t>& table = pixelTable.forVisual(dc->visual);
     const int width = bitmap->w;
     const int height = bitmap->h;
-    const int bytesPerPixel = bits / 8;
-    const int stride = ((width * bytesPerPixel) + 3) & ~3;
-    imageBuffer.resize(static_cast<size_t>(stride) * height);
-
-    XImage* image = XCreateImage(dc->display, dc->visual, static_cast<unsigned>(dc->depth), ZPixmap, 0,
-                                 imageBuffer.data(), static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                 32, stride);
+    XImage* image = imageFor(*dc, width, height, bits);
     if (!image) {
         return;
     }
-    const bool sameOrder = (image->byte_order == LSBFirst);
+    const bool sameOrder = (image->byte_order == LSBFirst) && image->bits_per_pixel == bits;
+    // The common case, the window system's 5-6-5 layout onto an 8-8-8
+    // visual, is done with shifts that the compiler can vectorise.
+    const bool directLayout = _rgb_r_shift_16 == 11 && _rgb_g_shift_16 == 5 && _rgb_b_shift_16 == 0 &&
+                              dc->visual->red_mask == 0xff0000 && dc->visual->green_mask == 0xff00 &&
+                              dc->visual->blue_mask == 0xff;
     for (int row = 0; row < height; ++row) {
         const std::uint16_t* source = reinterpret_cast<const std::uint16_t*>(bitmap->line[row]);
-        char* line = imageBuffer.data() + static_cast<size_t>(row) * stride;
-        if (bits == 32 && sameOrder) {
+        char* line = image->data + static_cast<size_t>(row) * image->bytes_per_line;
+        if (bits == 32 && sameOrder && directLayout) {
+            expandRow(source, reinterpret_cast<std::uint32_t*>(line), width);
+        } else if (bits == 32 && sameOrder) {
             std::uint32_t* target = reinterpret_cast<std::uint32_t*>(line);
             for (int column = 0; column < width; ++column) {
                 target[column] = table[source[column]];
@@ -214,10 +321,15 @@ void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
         }
     }
     // A window destroyed under our feet gives an error that the layer's
-    // handler records and nobody needs: no reason to stop, nor to wait.
-    XPutImage(dc->display, dc->window, dc->gc, image, 0, 0, x, y, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
-    // The buffer is ours, not the image's.
-    image->data = nullptr;
-    XDestroyImage(image);
+    // handler records and nobody needs: no reason to stop.
+    if (dc->shared) {
+        XShmPutImage(dc->display, dc->window, dc->gc, image, 0, 0, x, y, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), False);
+        // The server reads the segment later; it must be done before the
+        // next copy writes into it.
+        XSync(dc->display, False);
+    } else {
+        XPutImage(dc->display, dc->window, dc->gc, image, 0, 0, x, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    }
 }
