@@ -21,6 +21,8 @@ struct DeviceContext {
     GC gc;
     Visual* visual;
     int depth;
+    // Bits per pixel of the window's depth, as the server stores it.
+    int bits;
     long width;
     long height;
     // The image that copies go through, kept from paint to paint; in
@@ -225,8 +227,9 @@ HDC openDeviceContext(Display* display, Window window)
         return nullptr;
     }
     GC gc = XCreateGC(display, window, 0, nullptr);
-    DeviceContext context = {display, window, gc, attributes.visual, attributes.depth, attributes.width,
-                             attributes.height, nullptr, false, XShmSegmentInfo(), {}};
+    DeviceContext context = {display,           window, gc, attributes.visual, attributes.depth,
+                             bitsPerPixel(display, attributes.depth), attributes.width, attributes.height,
+                             nullptr,           false,  XShmSegmentInfo(), {}};
     return &contexts.emplace(window, context).first->second;
 }
 
@@ -282,7 +285,7 @@ void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
     if (!dc || !bitmap || bitmap_color_depth(bitmap) != 16 || bitmap->w <= 0 || bitmap->h <= 0) {
         return;
     }
-    const int bits = bitsPerPixel(dc->display, dc->depth);
+    const int bits = dc->bits;
     if (bits != 32 && bits != 16 && bits != 24) {
         return;
     }
