@@ -75,7 +75,8 @@ void Ball::buildImage()
     // the last, around a highlight up and to the left of the centre.
     const float e = static_cast<float>(r * 1.7);
     const int c = static_cast<int>((r + r) / 3);
-    for (float g = e; g >= 0; g = static_cast<float>(static_cast<double>(g) - 1)) {
+    // g is a float on purpose: its fraction sets the shading of every circle.
+    for (float g = e; g >= 0; g = static_cast<float>(static_cast<double>(g) - 1)) {  // NOLINT(clang-analyzer-security.FloatLoopCounter)
         const double f = 255 - ((255 * static_cast<double>(g)) / e);
         const int shadeRed = static_cast<int>((red * f) / 255);
         const int shadeGreen = static_cast<int>((green * f) / 255);
@@ -103,8 +104,10 @@ void Ball::buildImage()
 void Ball::draw()
 {
     // Integer halves; the differences truncate toward zero.
-    const int left = static_cast<int>(static_cast<double>(x) - image->w / 2);
-    const int top = static_cast<int>(static_cast<double>(y) - image->h / 2);
+    const int halfWidth = image->w / 2;
+    const int halfHeight = image->h / 2;
+    const int left = static_cast<int>(static_cast<double>(x) - halfWidth);
+    const int top = static_cast<int>(static_cast<double>(y) - halfHeight);
     draw_sprite(target, image, left, top);
 }
 

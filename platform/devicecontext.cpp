@@ -129,7 +129,7 @@ int bitsPerPixel(Display* display, int depth)
 
 // Below this many pixels a plain put is as cheap as the shared memory's
 // round trip.
-constexpr long SHARED_MEMORY_PIXELS = 64 * 1024;
+constexpr long SHARED_MEMORY_PIXELS = 64L * 1024;
 
 void releaseImage(DeviceContext& dc)
 {
@@ -164,10 +164,13 @@ XImage* sharedImage(DeviceContext& dc, int width, int height)
         XDestroyImage(image);
         return nullptr;
     }
-    dc.segment.shmaddr = static_cast<char*>(shmat(dc.segment.shmid, nullptr, 0));
+    void* address = shmat(dc.segment.shmid, nullptr, 0);
+    // shmat's failure value is (void*)-1.
+    const bool mapped = address != reinterpret_cast<void*>(-1);  // NOLINT(performance-no-int-to-ptr)
+    dc.segment.shmaddr = mapped ? static_cast<char*>(address) : nullptr;
     dc.segment.readOnly = False;
     bool attached = false;
-    if (dc.segment.shmaddr != reinterpret_cast<char*>(-1)) {
+    if (mapped) {
         // A server on another machine refuses the segment.
         beginXErrorTrap(dc.display);
         XShmAttach(dc.display, &dc.segment);
@@ -177,8 +180,8 @@ XImage* sharedImage(DeviceContext& dc, int width, int height)
     // the process dies.
     shmctl(dc.segment.shmid, IPC_RMID, nullptr);
     if (!attached) {
-        if (dc.segment.shmaddr != reinterpret_cast<char*>(-1)) {
-            shmdt(dc.segment.shmaddr);
+        if (mapped) {
+            shmdt(address);
         }
         XDestroyImage(image);
         return nullptr;

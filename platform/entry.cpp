@@ -25,5 +25,5 @@ int main(int argc, char** argv)
         }
         commandLine += argv[i];
     }
-    return WinMain(&programInstance, nullptr, &commandLine[0], SW_SHOWDEFAULT);
+    return WinMain(&programInstance, nullptr, commandLine.data(), SW_SHOWDEFAULT);
 }

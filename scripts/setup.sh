@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64
+  clang libclang-rt-14-dev clang-tidy cppcheck valgrind
 )
 
 missing=()

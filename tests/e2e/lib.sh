@@ -80,4 +80,4 @@ wait_for_saver() { wait_for 30 "the saver to draw balls" shows_balls; }
 
 # A key held as long as a person holds it: the scene looks at what is held
 # when a tick finds a press waiting, so a tap shorter than a tick is lost.
-press() { xdotool keydown "$1"; sleep 0.12; xdotool keyup "$1"; }
+press() { xdotool keydown "$1"; sleep "${2:-0.12}"; xdotool keyup "$1"; }

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Both runs under valgrind's memcheck: no invalid read or write, no use of
+# an uninitialised value, no definite leak outside the third-party libraries.
+source "$(dirname "$0")/lib.sh"
+start_xvfb 640x480x24
+
+# The frame loop never yields: without fair scheduling valgrind would
+# starve the library's input thread, and no key or pointer would arrive.
+memcheck=("$VALGRIND" --tool=memcheck --fair-sched=yes --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
+  --show-leak-kinds=definite --track-origins=yes --suppressions="$SUPPRESSIONS" --quiet)
+
+"${memcheck[@]}" --log-file="$E2E_TMP/saver.vg" "$VELMORA" /s &
+PID=$!
+E2E_PIDS+=("$PID")
+wait_for 120 "the saver under memcheck" shows_balls
+# Under memcheck a frame takes long: keys are held for longer, and ESC
+# until the run has ended.
+for _ in $(seq 20); do press Up 0.4; done
+for _ in $(seq 30); do press Down 0.4; done
+xdotool keydown Escape
+rc=0
+wait_for 120 "the saver to end" ended "$PID"
+xdotool keyup Escape
+wait "$PID" || rc=$?
+cat "$E2E_TMP/saver.vg"
+[[ $rc == 0 ]] || fail "full-screen run under memcheck: exit code $rc"
+note "full-screen run (20 UP, 30 DOWN, ESC): memcheck clean"
+
+coproc HOST { "$HOSTWIN" 152 112; }
+E2E_PIDS+=("$HOST_PID")
+read -r host <&"${HOST[0]}"
+"${memcheck[@]}" --log-file="$E2E_TMP/preview.vg" "$VELMORA" /p "$host" &
+PID=$!
+E2E_PIDS+=("$PID")
+wait_for 120 "the preview under memcheck" shows_balls "$host"
+sleep 2
+echo destroy >&"${HOST[1]}"
+rc=0
+wait_for 120 "the preview to end" ended "$PID"
+wait "$PID" || rc=$?
+cat "$E2E_TMP/preview.vg"
+[[ $rc == 0 ]] || fail "preview under memcheck: exit code $rc"
+note "preview ended by its host: memcheck clean"
+echo quit >&"${HOST[1]}"
+echo "PASS"
