@@ -38,8 +38,15 @@ int openPrivateDirectory(const std::string& path)
     return fd;
 }
 
+// The user's temporary directory: TMPDIR where it is an absolute path.
+std::string temporaryDirectory()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && tmp[0] == '/' ? tmp : "/tmp";
+}
+
 // The user's runtime directory where it is set and private; otherwise a
-// directory of our own in /tmp, made private on first use.
+// directory of our own in the temporary directory, made private on first use.
 int openGuardDirectory()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -49,7 +56,7 @@ int openGuardDirectory()
             return fd;
         }
     }
-    const std::string own = "/tmp/velmora-" + std::to_string(geteuid());
+    const std::string own = temporaryDirectory() + "/velmora-" + std::to_string(geteuid());
     // An existing entry of that name is checked, never trusted.
     if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
         return -1;

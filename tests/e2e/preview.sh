@@ -14,7 +14,11 @@ start_host() {
   E2E_PIDS+=("$HOST_PID")
   read -r host <&"${HOST[0]}"
 }
-child_of() { xwininfo -children -id "$1" | awk '/^ +0x/ {print $1; exit}'; }
+child_of() {
+  local child
+  child=$(xwininfo -children -id "$1" | awk '/^ +0x/ {print $1; exit}')
+  [[ -n $child ]] && echo "$child"
+}
 now_ms() { date +%s%3N; }
 
 start_host 152 112

@@ -4,6 +4,8 @@
 #include <memory>
 #include <set>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -230,6 +232,11 @@ struct BounceCase {
     float expectDx;
     float expectDy;
 };
+
+std::ostream& operator<<(std::ostream& out, const BounceCase& c)
+{
+    return out << c.name;
+}
 
 class BallBounce : public ::testing::TestWithParam<BounceCase> {};
 

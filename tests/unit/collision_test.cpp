@@ -2,6 +2,8 @@
 #include <memory>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -116,6 +118,11 @@ struct EntryCase {
 
 // A moves along x at ax, exactly representable, so the stepped-back
 // separation is exact; B rests at (bx, by) against A at (100, 100), R = 20.
+std::ostream& operator<<(std::ostream& out, const EntryCase& c)
+{
+    return out << c.name;
+}
+
 class CollisionEntry : public Collision, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(CollisionEntry, ContactOnEqualityEntryOnlyWhenStrictlyApart)

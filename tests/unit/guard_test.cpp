@@ -24,9 +24,19 @@ protected:
         hadRuntime = saved != nullptr;
         savedRuntime = saved ? saved : "";
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        // The fallback directory too stays inside this test's own folder.
+        const char* savedTmp = std::getenv("TMPDIR");
+        hadTmp = savedTmp != nullptr;
+        savedTmpDir = savedTmp ? savedTmp : "";
+        setenv("TMPDIR", root.c_str(), 1);
     }
     void TearDown() override
     {
+        if (hadTmp) {
+            setenv("TMPDIR", savedTmpDir.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
         if (hadRuntime) {
             setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
         } else {
@@ -45,6 +55,8 @@ protected:
     std::string runtime;
     std::string savedRuntime;
     bool hadRuntime = false;
+    std::string savedTmpDir;
+    bool hadTmp = false;
 };
 
 TEST_F(Guard, SecondTakerFindsItHeldUntilReleased)
@@ -97,7 +109,8 @@ TEST_F(Guard, LockFileThatIsALinkIsNotFollowed)
 }
 
 // Runtime directories that can't be trusted: the guard goes to the user's
-// own directory in /tmp instead, and nothing is created in them.
+// own directory in the temporary directory instead, and nothing is created
+// in them.
 TEST_F(Guard, UntrustedRuntimeDirectoryIsPassedOver)
 {
     const std::string elsewhere = root + "/elsewhere";
@@ -108,7 +121,7 @@ TEST_F(Guard, UntrustedRuntimeDirectoryIsPassedOver)
     ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);
 
-    const std::string own = "/tmp/velmora-" + std::to_string(geteuid());
+    const std::string own = root + "/velmora-" + std::to_string(geteuid());
     for (const std::string& candidate : {link, open, std::string("relative/dir")}) {
         setenv("XDG_RUNTIME_DIR", candidate.c_str(), 1);
         HANDLE guard = CreateMutexA(nullptr, TRUE, "Velmora");
@@ -124,6 +137,21 @@ TEST_F(Guard, UntrustedRuntimeDirectoryIsPassedOver)
     EXPECT_NE(guard, nullptr);
     ReleaseMutex(guard);
     CloseHandle(guard);
+}
+
+TEST_F(Guard, FallbackThatIsALinkOrOpenIsRefused)
+{
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string own = root + "/velmora-" + std::to_string(geteuid());
+    const std::string elsewhere = root + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Velmora"), nullptr);
+    EXPECT_FALSE(exists(elsewhere + "/Velmora.lock"));
+    ASSERT_EQ(unlink(own.c_str()), 0);
+    ASSERT_EQ(mkdir(own.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Velmora"), nullptr);
 }
 
 }  // namespace

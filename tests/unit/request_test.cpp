@@ -1,6 +1,8 @@
 #include <climits>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "shell/request.h"
@@ -12,6 +14,11 @@ struct RequestCase {
     int letter;
     HWND parent;
 };
+
+std::ostream& operator<<(std::ostream& out, const RequestCase& c)
+{
+    return out << '"' << c.commandLine << '"';
+}
 
 class CommandLine : public ::testing::TestWithParam<RequestCase> {};
 
@@ -49,6 +56,11 @@ struct NumberCase {
     const char* text;
     int value;
 };
+
+std::ostream& operator<<(std::ostream& out, const NumberCase& c)
+{
+    return out << '"' << std::string(c.text).substr(0, 30) << '"';
+}
 
 class WindowNumber : public ::testing::TestWithParam<NumberCase> {};
 

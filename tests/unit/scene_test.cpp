@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <set>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -147,6 +149,11 @@ struct KeyCase {
     int after;
     int quit;
 };
+
+std::ostream& operator<<(std::ostream& out, const KeyCase& c)
+{
+    return out << c.name;
+}
 
 class SceneKeys : public Scene, public ::testing::WithParamInterface<KeyCase> {};
 

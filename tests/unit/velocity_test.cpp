@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "balls/velocity.h"
@@ -12,6 +14,11 @@ struct Encoding {
     double angle;
     double speed;
 };
+
+std::ostream& operator<<(std::ostream& out, const Encoding& c)
+{
+    return out << "(" << c.dx << ", " << c.dy << ")";
+}
 
 class VelocityEncoding : public ::testing::TestWithParam<Encoding> {};
 
