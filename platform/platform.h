@@ -146,6 +146,12 @@ BOOL CloseHandle(HANDLE object);
 // Gives the full-screen window the program's title as well.
 void settleFullScreenMode();
 
+// A Linux host ends a saver with SIGTERM (a terminal with SIGINT). From
+// this call on either one calls the handler, which must be async-signal-safe,
+// and no longer ends the process at once. A preview's windows get the same
+// request without it: the message loop destroys them.
+void onTerminationRequest(void (*handler)());
+
 // ---------------------------------------------------------------------------
 // Windows, messages, timers and painting, on the layer's own X connection.
 

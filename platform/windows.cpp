@@ -226,6 +226,9 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         endXErrorTrap(xd);
         return 0;
     }
+    if (state().windows.empty()) {
+        watchForTermination();
+    }
     state().windows[window] = WindowRecord{found->second.lpfnWndProc, false, false};
     found->second.lpfnWndProc(window, WM_CREATE, 0, 0);
     return window;
@@ -259,8 +262,20 @@ BOOL UpdateWindow(HWND window)
 BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
 {
     State& s = state();
+    static bool terminationHandled = false;
     for (;;) {
         Display* x = display();
+        // Asked to end: the windows go, as if their owner had closed them,
+        // and their WM_DESTROY ends the loop in the usual way.
+        if (x && terminationRequested() && !terminationHandled) {
+            terminationHandled = true;
+            for (auto& [id, record] : s.windows) {
+                beginXErrorTrap(x);
+                XDestroyWindow(x, id);
+                endXErrorTrap(x);
+                record.destroyed = true;
+            }
+        }
         if (x) {
             if (connectionLost(x)) {
                 s.displayLost = true;
@@ -283,6 +298,7 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
+        // A signal cuts the wait short.
         pollfd watch = {ConnectionNumber(x), POLLIN, 0};
         poll(&watch, 1, timeout);
     }

@@ -13,3 +13,8 @@ void closeDeviceContext(HDC dc);
 void forgetDeviceContext(Window window);
 long deviceContextWidth(HDC dc);
 long deviceContextHeight(HDC dc);
+
+// SIGTERM and SIGINT as a request to destroy the layer's windows, from the
+// first window on; whether one has come.
+void watchForTermination();
+bool terminationRequested();

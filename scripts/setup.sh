@@ -10,6 +10,7 @@ packages=(
   xvfb xfonts-base xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev clang-tidy cppcheck valgrind
+  xscreensaver dpkg-dev groff-base
 )
 
 missing=()

@@ -65,6 +65,8 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
     // The focus changes of our own start-up are no switch away.
     settleFullScreenMode();
     set_display_switch_callback(SWITCH_OUT, onSwitchOut);
+    // A host that asks the saver to end takes the display away as well.
+    onTerminationRequest(onSwitchOut);
 
     backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!backBuffer) {

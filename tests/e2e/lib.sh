@@ -9,6 +9,8 @@ chmod 700 "$E2E_TMP"
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 E2E_PIDS=()
+# Folders outside E2E_TMP that a test made and that go with it.
+E2E_CLEAN_DIRS=()
 XVFB_PID=
 
 e2e_cleanup() {
@@ -16,7 +18,7 @@ e2e_cleanup() {
   for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
   [[ -n $XVFB_PID ]] && wait "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$E2E_TMP"
+  rm -rf "$E2E_TMP" "${E2E_CLEAN_DIRS[@]}"
 }
 trap e2e_cleanup EXIT
 
