@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <allegro.h>
+
 #include "balls/velocity.h"
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <allegro.h>
+// Allegro's bitmap. Declared, not included: the library's inline maths
+// headers keep the compiler from taking a cosine and a sine of one angle in
+// a single call, which the collision loop relies on for its speed.
+struct BITMAP;
 
 // One ball of the scene: a shaded disc that moves in a straight line,
 // bounces off the edges of its target and collides with the balls after it.

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised and runs them on a private Xvfb (the copy
+# into a window needs a display), then prints each figure's ratio to its floor.
+# Extra arguments go to Google Benchmark, e.g. --benchmark_min_time=1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+dir=build-bench
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target velmora_bench -- --no-print-directory >/dev/null
+
+tmp=$(mktemp -d)
+exec {fd}>"$tmp/displayfd"
+Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+exec {fd}>&-
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 200); do [[ -s $tmp/displayfd ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+
+"$dir/bench/velmora_bench" "$@" | tee "$tmp/out.txt"
+
+# Ratios to the floors, from the CPU column.
+awk '
+  function ns(v, u) { return u == "us" ? v * 1000 : (u == "ms" ? v * 1e6 : v) }
+  /^BM_/ { cpu[$1] = ns($4, $5) }
+  END {
+    print ""
+    print "ratio to floor (CPU time):"
+    split("2 10 100", n, " ")
+    for (i = 1; i <= 3; i++) {
+      printf "  tick, %3d balls: sparse %.2f, crowded %.2f\n", n[i],
+        cpu["BM_TickSparse/" n[i]] / cpu["BM_TickFloor/" n[i]], cpu["BM_TickCrowded/" n[i]] / cpu["BM_TickFloor/" n[i]]
+    }
+    printf "  drawScene, 10 / 100 balls: %.2f / %.2f of one frame copy\n", cpu["BM_DrawScene/10"] / cpu["BM_FrameFloor"], cpu["BM_DrawScene/100"] / cpu["BM_FrameFloor"]
+    printf "  frame, 10 / 100 balls: %.2f / %.2f of one frame copy\n", cpu["BM_Frame/10"] / cpu["BM_FrameFloor"], cpu["BM_Frame/100"] / cpu["BM_FrameFloor"]
+    printf "  copy into a window, 152x112: %.2f, 1920x1080: %.2f\n", cpu["BM_CopyToWindow/152/112"] / cpu["BM_CopyFloor/152/112"], cpu["BM_CopyToWindow/1920/1080"] / cpu["BM_CopyFloor/1920/1080"]
+  }' "$tmp/out.txt"
