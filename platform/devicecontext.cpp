@@ -29,6 +29,9 @@ struct DeviceContext {
     // memory shared with the server where it can be.
     XImage* image;
     bool shared;
+    // A shared put whose completion the server has not reported yet: the
+    // segment must not be written until it has.
+    bool putPending;
     XShmSegmentInfo segment;
     std::vector<char> ownBuffer;
 };
@@ -127,15 +130,33 @@ int bitsPerPixel(Display* display, int depth)
     return bits;
 }
 
-// Below this many pixels a plain put is as cheap as the shared memory's
-// round trip.
-constexpr long SHARED_MEMORY_PIXELS = 64L * 1024;
+Bool isCompletionOf(Display* display, XEvent* event, XPointer context)
+{
+    const DeviceContext* dc = reinterpret_cast<const DeviceContext*>(context);
+    return event->type == XShmGetEventBase(display) + ShmCompletion &&
+           reinterpret_cast<XShmCompletionEvent*>(event)->shmseg == dc->segment.shmseg;
+}
+
+// Normally the completion came long ago, with the loop's other events;
+// otherwise one round trip settles it, whether the put succeeded or the
+// window had gone and no completion will ever come.
+void awaitPut(DeviceContext& dc)
+{
+    if (!dc.putPending) {
+        return;
+    }
+    XSync(dc.display, False);
+    XEvent event;
+    XCheckIfEvent(dc.display, &event, isCompletionOf, reinterpret_cast<XPointer>(&dc));
+    dc.putPending = false;
+}
 
 void releaseImage(DeviceContext& dc)
 {
     if (!dc.image) {
         return;
     }
+    awaitPut(dc);
     if (dc.shared) {
         XShmDetach(dc.display, &dc.segment);
         XSync(dc.display, False);
@@ -151,7 +172,7 @@ void releaseImage(DeviceContext& dc)
 
 XImage* sharedImage(DeviceContext& dc, int width, int height)
 {
-    if (static_cast<long>(width) * height < SHARED_MEMORY_PIXELS || !XShmQueryExtension(dc.display)) {
+    if (!XShmQueryExtension(dc.display)) {
         return nullptr;
     }
     XImage* image = XShmCreateImage(dc.display, dc.visual, static_cast<unsigned>(dc.depth), ZPixmap, nullptr,
@@ -232,13 +253,26 @@ HDC openDeviceContext(Display* display, Window window)
     GC gc = XCreateGC(display, window, 0, nullptr);
     DeviceContext context = {display,           window, gc, attributes.visual, attributes.depth,
                              bitsPerPixel(display, attributes.depth), attributes.width, attributes.height,
-                             nullptr,           false,  XShmSegmentInfo(), {}};
+                             nullptr,           false,  false, XShmSegmentInfo(), {}};
     return &contexts.emplace(window, context).first->second;
 }
 
 void closeDeviceContext(HDC dc)
 {
     XFlush(dc->display);
+}
+
+void noteXEvent(Display* display, const XEvent& event)
+{
+    if (event.type != XShmGetEventBase(display) + ShmCompletion) {
+        return;
+    }
+    const XShmCompletionEvent& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+    for (auto& [window, dc] : contexts) {
+        if (dc.shared && dc.segment.shmseg == done.shmseg) {
+            dc.putPending = false;
+        }
+    }
 }
 
 void forgetDeviceContext(Window window)
@@ -299,6 +333,7 @@ void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
     if (!image) {
         return;
     }
+    awaitPut(*dc);
     const bool sameOrder = (image->byte_order == LSBFirst) && image->bits_per_pixel == bits;
     // The common case, the window system's 5-6-5 layout onto an 8-8-8
     // visual, is done with shifts that the compiler can vectorise.
@@ -329,11 +364,10 @@ void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
     // A window destroyed under our feet gives an error that the layer's
     // handler records and nobody needs: no reason to stop.
     if (dc->shared) {
+        // The server reads the segment later and says when it is done.
         XShmPutImage(dc->display, dc->window, dc->gc, image, 0, 0, x, y, static_cast<unsigned>(width),
-                     static_cast<unsigned>(height), False);
-        // The server reads the segment later; it must be done before the
-        // next copy writes into it.
-        XSync(dc->display, False);
+                     static_cast<unsigned>(height), True);
+        dc->putPending = true;
     } else {
         XPutImage(dc->display, dc->window, dc->gc, image, 0, 0, x, y, static_cast<unsigned>(width),
                   static_cast<unsigned>(height));

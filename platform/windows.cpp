@@ -83,26 +83,25 @@ void fill(MSG* message, HWND window, UINT type, WPARAM wParam)
     message->pt = POINT{0, 0};
 }
 
-// True when the server has hung up: poll reports it, or a readable socket
-// has nothing to read. Asked before Xlib reads, whose own answer to a lost
-// connection is to end the process.
-bool connectionLost(Display* x)
+// Reads what the server has sent, if anything, and turns the events into
+// window state. False when the server has hung up: poll says so, or a
+// readable socket has nothing to read. Asked before Xlib reads, whose own
+// answer to a lost connection is to end the process.
+bool takeEvents(Display* x)
 {
     pollfd watch = {ConnectionNumber(x), POLLIN, 0};
-    if (poll(&watch, 1, 0) <= 0) {
-        return false;
+    if (poll(&watch, 1, 0) > 0) {
+        if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            return false;
+        }
+        char byte;
+        if (recv(watch.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+            return false;
+        }
+        XEventsQueued(x, QueuedAfterReading);
     }
-    if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        return true;
-    }
-    char byte;
-    return recv(watch.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
-
-// Takes every event that has arrived and turns it into window state.
-void drainEvents(Display* x)
-{
-    while (XPending(x) > 0) {
+    // Also what Xlib had read already, during some other request.
+    while (XEventsQueued(x, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(x, &event);
         switch (event.type) {
@@ -117,9 +116,11 @@ void drainEvents(Display* x)
             }
             break;
         default:
+            noteXEvent(x, event);
             break;
         }
     }
+    return true;
 }
 
 bool nextReadyMessage(MSG* message)
@@ -276,12 +277,9 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
                 record.destroyed = true;
             }
         }
-        if (x) {
-            if (connectionLost(x)) {
-                s.displayLost = true;
-                return -1;
-            }
-            drainEvents(x);
+        if (x && !takeEvents(x)) {
+            s.displayLost = true;
+            return -1;
         }
         if (nextReadyMessage(message)) {
             return message->message == WM_QUIT ? 0 : 1;

@@ -9,6 +9,9 @@
 // A device context for drawing into the window; null when the window is gone.
 HDC openDeviceContext(Display* display, Window window);
 void closeDeviceContext(HDC dc);
+// Lets the device contexts see an event that the loop took, such as the
+// completion of a copy into a window.
+void noteXEvent(Display* display, const XEvent& event);
 // Drops what was kept for a window that no longer exists.
 void forgetDeviceContext(Window window);
 long deviceContextWidth(HDC dc);
