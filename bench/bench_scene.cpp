@@ -10,23 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include "balls/velocity.h"
+#include "fixtures.h"
 #include "scene/scene.h"
 
 namespace {
-
-// Stands in a graphics mode's size for the balls' start positions.
-struct ScreenSize {
-    ScreenSize(int width, int height) : saved(gfx_driver)
-    {
-        driver = GFX_DRIVER();
-        driver.w = width;
-        driver.h = height;
-        gfx_driver = &driver;
-    }
-    ~ScreenSize() { gfx_driver = saved; }
-    GFX_DRIVER driver;
-    GFX_DRIVER* saved;
-};
 
 // A scene of n balls on a back buffer of the given size: sparse at
 // 640 x 480, crowded in a box where the balls touch all the time.
@@ -50,7 +37,7 @@ struct SceneFixture {
         destroy_bitmap(backBuffer);
         backBuffer = nullptr;
     }
-    ScreenSize size;
+    FakeScreenSize size;
 };
 
 constexpr int SPARSE = 640;

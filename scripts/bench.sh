@@ -9,14 +9,10 @@ dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target velmora_bench -- --no-print-directory >/dev/null
 
-tmp=$(mktemp -d)
-exec {fd}>"$tmp/displayfd"
-Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-exec {fd}>&-
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-for _ in $(seq 200); do [[ -s $tmp/displayfd ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+source scripts/xvfb.sh
+start_private_xvfb 1920x1080x24
+trap stop_private_xvfb EXIT
+tmp=$XVFB_TMP
 
 "$dir/bench/velmora_bench" "$@" | tee "$tmp/out.txt"
 

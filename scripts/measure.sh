@@ -11,16 +11,11 @@ bash scripts/build.sh
 build=$PWD/${VELMORA_BUILD_DIR:-build}
 seconds=${1:-10}
 
-tmp=$(mktemp -d)
-export XDG_RUNTIME_DIR=$tmp
-exec {fd}>"$tmp/displayfd"
-Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-exec {fd}>&-
+source scripts/xvfb.sh
+start_private_xvfb 1920x1080x24
+export XDG_RUNTIME_DIR=$XVFB_TMP
 pids=()
-trap 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null; done; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-for _ in $(seq 200); do [[ -s $tmp/displayfd ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+trap 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null; done; stop_private_xvfb' EXIT
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

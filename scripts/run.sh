@@ -14,16 +14,11 @@ fi
 
 out=${VELMORA_SHOT_DIR:-$PWD/out}
 mkdir -p "$out"
-tmp=$(mktemp -d)
-exec {fd}>"$tmp/displayfd"
-Xvfb -displayfd "$fd" -screen 0 640x480x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-exec {fd}>&-
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-for _ in $(seq 200); do [[ -s $tmp/displayfd ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+source scripts/xvfb.sh
+start_private_xvfb 640x480x24
+trap stop_private_xvfb EXIT
 # A guard of its own, so that this run never meets another.
-export XDG_RUNTIME_DIR=$tmp
+export XDG_RUNTIME_DIR=$XVFB_TMP
 "$velmora" /s &
 saver=$!
 sleep 4

@@ -9,9 +9,7 @@ kill_server_under() {
   local what=$1
   start_xvfb 640x480x24
   if [[ $what == preview ]]; then
-    coproc HOST { "$HOSTWIN" 152 112; }
-    E2E_PIDS+=("$HOST_PID")
-    read -r host <&"${HOST[0]}"
+    start_host 152 112
     launch /p "$host"
     wait_for 20 "the preview" shows_balls "$host"
   else

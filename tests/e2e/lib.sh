@@ -83,3 +83,16 @@ wait_for_saver() { wait_for 30 "the saver to draw balls" shows_balls; }
 # A key held as long as a person holds it: the scene looks at what is held
 # when a tick finds a press waiting, so a tap shorter than a tick is lost.
 press() { xdotool keydown "$1"; sleep "${2:-0.12}"; xdotool keyup "$1"; }
+
+# A host window of the given size from the test helper; sets host (its id),
+# HOST (the helper's pipes) and HOST_PID. One host at a time: the last one,
+# if still there, leaves first.
+start_host() {
+  if [[ -n ${HOST_PID:-} ]] && alive "$HOST_PID"; then
+    echo quit >&"${HOST[1]}"
+    wait "$HOST_PID" 2>/dev/null || true
+  fi
+  coproc HOST { "$HOSTWIN" "$@"; }
+  E2E_PIDS+=("$HOST_PID")
+  read -r host <&"${HOST[0]}"
+}

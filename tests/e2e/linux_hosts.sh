@@ -5,15 +5,6 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb 640x480x24
 hack=$(dirname "$VELMORA")/velmora-hack
 
-start_host() {
-  if [[ -n ${HOST_PID:-} ]] && alive "$HOST_PID"; then
-    echo quit >&"${HOST[1]}"
-    wait "$HOST_PID" 2>/dev/null || true
-  fi
-  coproc HOST { "$HOSTWIN" "$@"; }
-  E2E_PIDS+=("$HOST_PID")
-  read -r host <&"${HOST[0]}"
-}
 
 # The adapter's readings of what a host hands over.
 start_host 152 112

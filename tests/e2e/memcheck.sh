@@ -26,9 +26,7 @@ cat "$E2E_TMP/saver.vg"
 [[ $rc == 0 ]] || fail "full-screen run under memcheck: exit code $rc"
 note "full-screen run (20 UP, 30 DOWN, ESC): memcheck clean"
 
-coproc HOST { "$HOSTWIN" 152 112; }
-E2E_PIDS+=("$HOST_PID")
-read -r host <&"${HOST[0]}"
+start_host 152 112
 "${memcheck[@]}" --log-file="$E2E_TMP/preview.vg" "$VELMORA" /p "$host" &
 PID=$!
 E2E_PIDS+=("$PID")

@@ -4,9 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 start_xvfb 640x480x24
 
-coproc HOST { "$HOSTWIN" 200 150; }
-E2E_PIDS+=("$HOST_PID")
-read -r host <&"${HOST[0]}"
+start_host 200 150
 
 close_with() {
   local request=$1 keys=$2

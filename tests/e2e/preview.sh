@@ -4,16 +4,6 @@
 source "$(dirname "$0")/lib.sh"
 start_xvfb 640x480x24
 
-start_host() {
-  # One host at a time: the last one, if still there, leaves first.
-  if [[ -n ${HOST_PID:-} ]] && alive "$HOST_PID"; then
-    echo quit >&"${HOST[1]}"
-    wait "$HOST_PID" 2>/dev/null || true
-  fi
-  coproc HOST { "$HOSTWIN" "$@"; }
-  E2E_PIDS+=("$HOST_PID")
-  read -r host <&"${HOST[0]}"
-}
 child_of() {
   local child
   child=$(xwininfo -children -id "$1" | awk '/^ +0x/ {print $1; exit}')

@@ -7,9 +7,7 @@ end_by_escape() { press Escape; }
 end_by_one_pixel() { xdotool mousemove_relative -- 1 0; }
 end_by_button_held() { xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; }
 end_by_switch_away() {
-  coproc HOST { "$HOSTWIN" 100 80; }
-  E2E_PIDS+=("$HOST_PID")
-  read -r host <&"${HOST[0]}"
+  start_host 100 80
   xdotool windowfocus "$host"
 }
 
