@@ -7,7 +7,13 @@ start_xvfb 640x480x24
 # The frame loop never yields: without fair scheduling valgrind would
 # starve the library's input thread, and no key or pointer would arrive.
 memcheck=("$VALGRIND" --tool=memcheck --fair-sched=yes --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
-  --show-leak-kinds=definite --track-origins=yes --suppressions="$SUPPRESSIONS" --quiet)
+  --show-leak-kinds=definite --track-origins=yes --suppressions="$SUPPRESSIONS")
+
+# The summaries, and every report in full when there is one.
+report() {
+  grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost|suppressed:' "$1" | sed 's/^==[0-9]*== /# /' || true
+  grep -qE 'ERROR SUMMARY: 0 errors' "$1" || cat "$1"
+}
 
 "${memcheck[@]}" --log-file="$E2E_TMP/saver.vg" "$VELMORA" /s &
 PID=$!
@@ -22,7 +28,7 @@ rc=0
 wait_for 120 "the saver to end" ended "$PID"
 xdotool keyup Escape
 wait "$PID" || rc=$?
-cat "$E2E_TMP/saver.vg"
+report "$E2E_TMP/saver.vg"
 [[ $rc == 0 ]] || fail "full-screen run under memcheck: exit code $rc"
 note "full-screen run (20 UP, 30 DOWN, ESC): memcheck clean"
 
@@ -36,7 +42,7 @@ echo destroy >&"${HOST[1]}"
 rc=0
 wait_for 120 "the preview to end" ended "$PID"
 wait "$PID" || rc=$?
-cat "$E2E_TMP/preview.vg"
+report "$E2E_TMP/preview.vg"
 [[ $rc == 0 ]] || fail "preview under memcheck: exit code $rc"
 note "preview ended by its host: memcheck clean"
 echo quit >&"${HOST[1]}"
