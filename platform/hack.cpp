@@ -77,7 +77,8 @@ std::string velmoraPath()
         std::string path(self);
         const std::string::size_type slash = path.rfind('/');
         if (slash != std::string::npos) {
-            path = path.substr(0, slash + 1) + "velmora";
+            path.erase(slash + 1);
+            path += "velmora";
             if (access(path.c_str(), X_OK) == 0) {
                 return path;
             }
