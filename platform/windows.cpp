@@ -46,6 +46,8 @@ struct State {
     std::vector<Timer> timers;
     bool quitPosted = false;
     int quitCode = 0;
+    // A termination request has already destroyed the windows.
+    bool terminationHandled = false;
 };
 
 State& state()
@@ -123,6 +125,11 @@ bool takeEvents(Display* x)
     return true;
 }
 
+std::vector<Timer>::iterator earliestTimer(std::vector<Timer>& timers)
+{
+    return std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
+}
+
 bool nextReadyMessage(MSG* message)
 {
     State& s = state();
@@ -144,8 +151,7 @@ bool nextReadyMessage(MSG* message)
         }
     }
     const Clock::time_point now = Clock::now();
-    auto due = std::min_element(s.timers.begin(), s.timers.end(),
-                                [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    auto due = earliestTimer(s.timers);
     if (due != s.timers.end() && due->due <= now) {
         fill(message, due->window, WM_TIMER, due->id);
         // One message however many periods were missed, as the window
@@ -263,13 +269,12 @@ BOOL UpdateWindow(HWND window)
 BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
 {
     State& s = state();
-    static bool terminationHandled = false;
     for (;;) {
         Display* x = display();
         // Asked to end: the windows go, as if their owner had closed them,
         // and their WM_DESTROY ends the loop in the usual way.
-        if (x && terminationRequested() && !terminationHandled) {
-            terminationHandled = true;
+        if (x && terminationRequested() && !s.terminationHandled) {
+            s.terminationHandled = true;
             for (auto& [id, record] : s.windows) {
                 beginXErrorTrap(x);
                 XDestroyWindow(x, id);
@@ -290,9 +295,7 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
         }
         int timeout = -1;
         if (!s.timers.empty()) {
-            auto due = std::min_element(s.timers.begin(), s.timers.end(),
-                                        [](const Timer& a, const Timer& b) { return a.due < b.due; })
-                           ->due;
+            const Clock::time_point due = earliestTimer(s.timers)->due;
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
