@@ -112,6 +112,7 @@ void expandRow(const std::uint16_t* source, std::uint32_t* target, int width)
                          ((blue << 3) | (blue >> 2));
     }
 }
+
 std::map<Window, DeviceContext> contexts;
 
 int bitsPerPixel(Display* display, int depth)
@@ -212,16 +213,16 @@ XImage* sharedImage(DeviceContext& dc, int width, int height)
     return image;
 }
 
-XImage* plainImage(DeviceContext& dc, int width, int height, int bits)
+XImage* plainImage(DeviceContext& dc, int width, int height)
 {
-    const int stride = ((width * (bits / 8)) + 3) & ~3;
+    const int stride = ((width * (dc.bits / 8)) + 3) & ~3;
     dc.ownBuffer.assign(static_cast<size_t>(stride) * height, 0);
     return XCreateImage(dc.display, dc.visual, static_cast<unsigned>(dc.depth), ZPixmap, 0, dc.ownBuffer.data(),
                         static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
 }
 
 // The context's image at the bitmap's size, made anew when the size changes.
-XImage* imageFor(DeviceContext& dc, int width, int height, int bits)
+XImage* imageFor(DeviceContext& dc, int width, int height)
 {
     if (dc.image && dc.image->width == width && dc.image->height == height) {
         return dc.image;
@@ -229,7 +230,7 @@ XImage* imageFor(DeviceContext& dc, int width, int height, int bits)
     releaseImage(dc);
     dc.image = sharedImage(dc, width, height);
     if (!dc.image) {
-        dc.image = plainImage(dc, width, height, bits);
+        dc.image = plainImage(dc, width, height);
     }
     return dc.image;
 }
@@ -329,7 +330,7 @@ void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
     const std::vector<std::uint32_t>& table = pixelTable.forVisual(dc->visual);
     const int width = bitmap->w;
     const int height = bitmap->h;
-    XImage* image = imageFor(*dc, width, height, bits);
+    XImage* image = imageFor(*dc, width, height);
     if (!image) {
         return;
     }

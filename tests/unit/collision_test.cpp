@@ -268,19 +268,7 @@ TEST(CollisionScene, CrowdedBoxStaysFiniteAndInside)
     for (Ball* ball = list.head; ball; ball = ball->next) {
         fastest = std::max(fastest, std::fabs(static_cast<double>(ball->speed)));
     }
-    for (int tick = 0; tick < 20000; ++tick) {
-        list.moveAll();
-        for (Ball* ball = list.head; ball; ball = ball->next) {
-            ASSERT_TRUE(std::isfinite(ball->x) && std::isfinite(ball->y) && std::isfinite(ball->angle) &&
-                        std::isfinite(ball->speed))
-                << tick;
-            fastest = std::max(fastest, std::fabs(static_cast<double>(ball->speed)));
-            ASSERT_GE(ball->x, -fastest) << tick;
-            ASSERT_GE(ball->y, -fastest) << tick;
-            ASSERT_LE(ball->x, SIDE + fastest) << tick;
-            ASSERT_LE(ball->y, SIDE + fastest) << tick;
-        }
-    }
+    EXPECT_EQ(runBoxed(list, SIDE, SIDE, 20000, fastest), "");
     list.clear();
     destroy_bitmap(box);
 }

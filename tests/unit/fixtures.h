@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <allegro.h>
 
 #include "balls/ball.h"
 #include "balls/velocity.h"
+#include "scene/scene.h"
 
 // Stands in a graphics mode of the given size for SCREEN_W and SCREEN_H,
 // which read the library's gfx_driver; no mode is really set.
@@ -59,4 +63,29 @@ inline Ball* placeBall(BITMAP* target, float x, float y, float dx, float dy, flo
 inline int maskColour()
 {
     return makecol(255, 0, 255);
+}
+
+// Runs the list for the given number of ticks and checks after each one
+// that every value is finite and every centre lies inside the box widened
+// by the largest speed seen so far: a ball crosses an edge by at most one
+// step before it is turned, and a collision may slow it after that step.
+// fastest is read as the widening to start from and left as the largest
+// speed seen. Returns "" or a description of the first ball that broke out.
+inline std::string runBoxed(BallList& list, int width, int height, long ticks, double& fastest)
+{
+    for (long tick = 0; tick < ticks; ++tick) {
+        list.moveAll();
+        for (Ball* ball = list.head; ball; ball = ball->next) {
+            fastest = std::max(fastest, std::fabs(static_cast<double>(ball->speed)));
+            if (!(std::isfinite(ball->x) && std::isfinite(ball->y) && std::isfinite(ball->angle) &&
+                  std::isfinite(ball->speed)) ||
+                ball->x < -fastest || ball->y < -fastest || ball->x > width + fastest || ball->y > height + fastest) {
+                std::ostringstream out;
+                out << "tick " << tick << ": ball at " << ball->x << "," << ball->y << " angle " << ball->angle
+                    << " speed " << ball->speed << ", widening " << fastest;
+                return out.str();
+            }
+        }
+    }
+    return "";
 }
