@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 struct InstanceTag {
     int unused;
@@ -11,7 +11,11 @@ struct InstanceTag {
 
 namespace {
 
-InstanceTag programInstance;
+struct EntryState {
+    InstanceTag programInstance;
+};
+
+EntryState state;
 
 }  // namespace
 
@@ -25,5 +29,5 @@ int main(int argc, char** argv)
         }
         commandLine += argv[i];
     }
-    return WinMain(&programInstance, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    return WinMain(&state.programInstance, nullptr, commandLine.data(), SW_SHOWDEFAULT);
 }

@@ -10,11 +10,16 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 namespace {
 
-thread_local DWORD lastError = ERROR_SUCCESS;
+// GetLastError's value is the calling thread's own, as in Win32.
+struct GuardState {
+    DWORD lastError = ERROR_SUCCESS;
+};
+
+thread_local GuardState state;
 
 struct Guard {
     int fd;
@@ -75,12 +80,12 @@ bool isPlainName(const char* name)
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
 {
     if (!isPlainName(name)) {
-        lastError = ERROR_INVALID_HANDLE;
+        state.lastError = ERROR_INVALID_HANDLE;
         return nullptr;
     }
     const int directory = openGuardDirectory();
     if (directory < 0) {
-        lastError = ERROR_ACCESS_DENIED;
+        state.lastError = ERROR_ACCESS_DENIED;
         return nullptr;
     }
     const std::string file = std::string(name) + ".lock";
@@ -91,20 +96,20 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
         if (fd >= 0) {
             close(fd);
         }
-        lastError = ERROR_ACCESS_DENIED;
+        state.lastError = ERROR_ACCESS_DENIED;
         return nullptr;
     }
     // Ownership is always requested: the shell takes the guard to hold it.
     Guard* guard = new Guard{fd, false};
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         guard->owned = true;
-        lastError = ERROR_SUCCESS;
+        state.lastError = ERROR_SUCCESS;
     } else if (errno == EWOULDBLOCK) {
-        lastError = ERROR_ALREADY_EXISTS;
+        state.lastError = ERROR_ALREADY_EXISTS;
     } else {
         close(fd);
         delete guard;
-        lastError = ERROR_ACCESS_DENIED;
+        state.lastError = ERROR_ACCESS_DENIED;
         return nullptr;
     }
     return guard;
@@ -112,14 +117,14 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
 
 DWORD GetLastError()
 {
-    return lastError;
+    return state.lastError;
 }
 
 BOOL ReleaseMutex(HANDLE mutex)
 {
     Guard* guard = static_cast<Guard*>(mutex);
     if (!guard || !guard->owned) {
-        lastError = ERROR_ACCESS_DENIED;
+        state.lastError = ERROR_ACCESS_DENIED;
         return FALSE;
     }
     flock(guard->fd, LOCK_UN);
@@ -131,7 +136,7 @@ BOOL CloseHandle(HANDLE object)
 {
     Guard* guard = static_cast<Guard*>(object);
     if (!guard) {
-        lastError = ERROR_INVALID_HANDLE;
+        state.lastError = ERROR_INVALID_HANDLE;
         return FALSE;
     }
     // Closing the last descriptor drops the lock as well.

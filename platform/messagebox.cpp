@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "platform/xerrors.h"
+#include "platform/win32.h"
+#include "platform/x_connection.h"
 
 namespace {
 

@@ -2,20 +2,25 @@
 
 #include <csignal>
 
-#include "platform/platform.h"
-#include "platform/windows_internal.h"
+#include "platform/termination.h"
+
+#include "platform/posix_host.h"
 
 namespace {
 
-volatile std::sig_atomic_t requested = 0;
-void (*callback)() = nullptr;
+struct TerminationState {
+    volatile std::sig_atomic_t requested = 0;
+    void (*callback)() = nullptr;
+};
+
+TerminationState state;
 
 void onSignal(int)
 {
-    requested = 1;
+    state.requested = 1;
     // The callback only stores into a lock-free atomic flag.
-    if (callback) {
-        callback();
+    if (state.callback) {
+        state.callback();
     }
 }
 
@@ -34,7 +39,7 @@ void install()
 
 void onTerminationRequest(void (*handler)())
 {
-    callback = handler;
+    state.callback = handler;
     install();
 }
 
@@ -45,5 +50,5 @@ void watchForTermination()
 
 bool terminationRequested()
 {
-    return requested != 0;
+    return state.requested != 0;
 }

@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/windows_internal.h"
-#include "platform/xerrors.h"
+#include "platform/device_context.h"
+#include "platform/termination.h"
+#include "platform/win32.h"
+#include "platform/x_connection.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Timer {
     Clock::time_point due;
 };
 
-struct State {
+struct WindowsState {
     Display* display = nullptr;
     bool displayLost = false;
     std::map<std::string, WNDCLASSA> classes;
@@ -50,15 +50,11 @@ struct State {
     bool terminationHandled = false;
 };
 
-State& state()
-{
-    static State instance;
-    return instance;
-}
+WindowsState state;
 
 Display* display()
 {
-    State& s = state();
+    WindowsState& s = state;
     if (!s.display && !s.displayLost) {
         s.display = XOpenDisplay(nullptr);
         if (s.display) {
@@ -70,8 +66,8 @@ Display* display()
 
 WindowRecord* findWindow(HWND window)
 {
-    auto found = state().windows.find(window);
-    return found == state().windows.end() ? nullptr : &found->second;
+    auto found = state.windows.find(window);
+    return found == state.windows.end() ? nullptr : &found->second;
 }
 
 void fill(MSG* message, HWND window, UINT type, WPARAM wParam)
@@ -85,22 +81,12 @@ void fill(MSG* message, HWND window, UINT type, WPARAM wParam)
     message->pt = POINT{0, 0};
 }
 
-// Reads what the server has sent, if anything, and turns the events into
-// window state. False when the server has hung up: poll says so, or a
-// readable socket has nothing to read. Asked before Xlib reads, whose own
-// answer to a lost connection is to end the process.
+// Reads what the server has sent and turns the events into window state.
+// False when the server has hung up.
 bool takeEvents(Display* x)
 {
-    pollfd watch = {ConnectionNumber(x), POLLIN, 0};
-    if (poll(&watch, 1, 0) > 0) {
-        if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            return false;
-        }
-        char byte;
-        if (recv(watch.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
-            return false;
-        }
-        XEventsQueued(x, QueuedAfterReading);
+    if (!readFromServer(x)) {
+        return false;
     }
     // Also what Xlib had read already, during some other request.
     while (XEventsQueued(x, QueuedAlready) > 0) {
@@ -110,6 +96,7 @@ bool takeEvents(Display* x)
         case Expose:
             if (WindowRecord* record = findWindow(event.xexpose.window)) {
                 record->needsPaint = true;
+                exposeDeviceContext(event.xexpose.window);
             }
             break;
         case DestroyNotify:
@@ -118,7 +105,6 @@ bool takeEvents(Display* x)
             }
             break;
         default:
-            noteXEvent(x, event);
             break;
         }
     }
@@ -132,7 +118,7 @@ std::vector<Timer>::iterator earliestTimer(std::vector<Timer>& timers)
 
 bool nextReadyMessage(MSG* message)
 {
-    State& s = state();
+    WindowsState& s = state;
     if (s.quitPosted) {
         s.quitPosted = false;
         fill(message, 0, WM_QUIT, static_cast<WPARAM>(s.quitCode));
@@ -167,6 +153,11 @@ bool nextReadyMessage(MSG* message)
 
 }  // namespace
 
+HWND GetActiveWindow()
+{
+    return 0;
+}
+
 HICON LoadIconA(HINSTANCE, LPCSTR name)
 {
     return const_cast<char*>(name);
@@ -182,8 +173,8 @@ unsigned short RegisterClassA(const WNDCLASSA* windowClass)
     if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) {
         return 0;
     }
-    state().classes[windowClass->lpszClassName] = *windowClass;
-    return static_cast<unsigned short>(state().classes.size());
+    state.classes[windowClass->lpszClassName] = *windowClass;
+    return static_cast<unsigned short>(state.classes.size());
 }
 
 BOOL GetClientRect(HWND window, RECT* rect)
@@ -207,10 +198,10 @@ BOOL GetClientRect(HWND window, RECT* rect)
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU, HINSTANCE, LPVOID)
 {
-    auto found = className ? state().classes.find(className) : state().classes.end();
+    auto found = className ? state.classes.find(className) : state.classes.end();
     Display* xd = display();
     // A child window needs a parent to live in.
-    if (found == state().classes.end() || !xd || ((style & WS_CHILD) && parent == 0) || width <= 0 ||
+    if (found == state.classes.end() || !xd || ((style & WS_CHILD) && parent == 0) || width <= 0 ||
         height <= 0) {
         return 0;
     }
@@ -233,10 +224,10 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         endXErrorTrap(xd);
         return 0;
     }
-    if (state().windows.empty()) {
+    if (state.windows.empty()) {
         watchForTermination();
     }
-    state().windows[window] = WindowRecord{found->second.lpfnWndProc, false, false};
+    state.windows[window] = WindowRecord{found->second.lpfnWndProc, false, false};
     found->second.lpfnWndProc(window, WM_CREATE, 0, 0);
     return window;
 }
@@ -268,7 +259,7 @@ BOOL UpdateWindow(HWND window)
 
 BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
 {
-    State& s = state();
+    WindowsState& s = state;
     for (;;) {
         Display* x = display();
         // Asked to end: the windows go, as if their owner had closed them,
@@ -319,9 +310,9 @@ LRESULT DispatchMessageA(const MSG* message)
     const LRESULT result = record->procedure(message->hwnd, message->message, message->wParam, message->lParam);
     if (message->message == WM_DESTROY) {
         HWND gone = message->hwnd;
-        state().windows.erase(gone);
+        state.windows.erase(gone);
         forgetDeviceContext(gone);
-        auto& timers = state().timers;
+        auto& timers = state.timers;
         timers.erase(std::remove_if(timers.begin(), timers.end(), [gone](const Timer& t) { return t.window == gone; }),
                      timers.end());
     }
@@ -335,13 +326,13 @@ std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMER
     }
     KillTimer(window, id);
     const auto period = std::chrono::milliseconds(std::max<UINT>(milliseconds, 1));
-    state().timers.push_back(Timer{window, id, period, Clock::now() + period});
+    state.timers.push_back(Timer{window, id, period, Clock::now() + period});
     return id;
 }
 
 BOOL KillTimer(HWND window, std::uintptr_t id)
 {
-    auto& timers = state().timers;
+    auto& timers = state.timers;
     const auto before = timers.size();
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [&](const Timer& t) { return t.window == window && t.id == id; }),
@@ -385,8 +376,8 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
 
 void PostQuitMessage(int exitCode)
 {
-    state().quitPosted = true;
-    state().quitCode = exitCode;
+    state.quitPosted = true;
+    state.quitCode = exitCode;
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM)

@@ -9,9 +9,14 @@ namespace {
 constexpr int SAVER_BALLS = 10;
 constexpr int PREVIEW_BALLS = 2;
 
+std::time_t calendarClock()
+{
+    return std::time(nullptr);
+}
+
 void startScene(int balls)
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(static_cast<unsigned>(seedClock()));
     theBalls.setTarget(backBuffer);
     for (int i = 0; i < balls; ++i) {
         theBalls.add();
@@ -23,6 +28,7 @@ void startScene(int balls)
 BallList theBalls;
 BITMAP* backBuffer = nullptr;
 int quitRequested = 0;
+std::time_t (*seedClock)() = calendarClock;
 
 BallList::BallList() : head(nullptr), target(screen), count(0) {}
 
@@ -92,6 +98,11 @@ void startSaverScene()
 void startPreviewScene()
 {
     startScene(PREVIEW_BALLS);
+}
+
+void startHostedScene(int balls)
+{
+    startScene(balls);
 }
 
 void tickScene()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include <allegro.h>
 
@@ -36,11 +37,17 @@ extern BallList theBalls;
 extern BITMAP* backBuffer;
 // Set to 1 by tickScene on ESC.
 extern int quitRequested;
+// The calendar time, in whole seconds, that each start seeds rand() with:
+// time(NULL), unless a test stands in a clock of its own.
+extern std::time_t (*seedClock)();
 
 // Seed rand() from the clock, target backBuffer, add 10 balls.
 void startSaverScene();
 // The same with 2 balls.
 void startPreviewScene();
+// The same with the given number of balls (within MAX_BALLS): the saver's
+// scene as a Linux daemon's settings ask for it.
+void startHostedScene(int balls);
 // Move every ball, then read the keyboard: ESC quits, UP adds, DOWN removes.
 void tickScene();
 // Clear backBuffer to black and draw every ball onto it.

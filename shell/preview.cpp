@@ -7,19 +7,6 @@
 #include "scene/scene.h"
 #include "shell/shell.h"
 
-namespace {
-
-// The scene is emptied and the back buffer given back on every way out.
-int endPreview(int result)
-{
-    endScene();
-    destroy_bitmap(backBuffer);
-    backBuffer = nullptr;
-    return result;
-}
-
-}  // namespace
-
 int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow)
 {
     if (!previousInstance) {
@@ -66,7 +53,7 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     // Without a window no message would ever come to end the loop: no
     // parent given, or the host gone before the window could be made.
     if (!window) {
-        return endPreview(-1);
+        return endRun(nullptr, -1);
     }
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
@@ -78,7 +65,7 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
         DispatchMessageA(&message);
     }
     // The quit message carries the result; a lost display ends the run too.
-    return endPreview(fetched == 0 ? static_cast<int>(message.wParam) : -1);
+    return endRun(nullptr, fetched == 0 ? static_cast<int>(message.wParam) : -1);
 }
 
 LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

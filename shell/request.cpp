@@ -1,34 +1,8 @@
 #include "shell/request.h"
 
-#include <cctype>
-#include <climits>
-
 #include <allegro.h>
 
-int readWindowNumber(const char* text)
-{
-    const char* p = text;
-    while (std::isspace(static_cast<unsigned char>(*p))) {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            return 0;
-        }
-    }
-    value = negative ? -value : value;
-    if (value < INT_MIN || value > INT_MAX) {
-        return 0;
-    }
-    return static_cast<int>(value);
-}
+#include "shell/window_number.h"
 
 Request readRequest(const char* commandLine)
 {
@@ -38,9 +12,12 @@ Request readRequest(const char* commandLine)
     }
     Request request;
     if (*p != '\0' && (p[1] == ' ' || p[1] == ':')) {
-        // A window number is an X window id; negative numbers keep their
-        // bits, as a handle would.
-        request.parentWindow = static_cast<HWND>(static_cast<long>(readWindowNumber(p + 2)));
+        // atoi's reading, but a number outside the range of int is no
+        // window (0) rather than undefined. A window number is an X window
+        // id; negative numbers keep their bits, as a handle would.
+        int number = 0;
+        readWindowNumber(p + 2, NumberBase::Decimal, &number, nullptr);
+        request.parentWindow = static_cast<HWND>(static_cast<long>(number));
     } else {
         request.parentWindow = GetActiveWindow();
     }

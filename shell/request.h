@@ -13,7 +13,3 @@ struct Request {
 // '/', the request letter in either case, and after a blank or ':' the
 // decimal number of the parent window; without one, the active window.
 Request readRequest(const char* commandLine);
-
-// atoi's reading of a window number (leading blanks, a sign, digits), but
-// a number outside the range of int is no window (0) rather than undefined.
-int readWindowNumber(const char* text);

@@ -23,14 +23,6 @@ bool setFullScreenMode()
            set_gfx_mode(GFX_DIRECTX_SAFE, FULL_SCREEN_WIDTH, FULL_SCREEN_HEIGHT, 0, 0) == 0;
 }
 
-// A start that fails gives the guard back for the next run.
-int giveUp(HANDLE guard)
-{
-    ReleaseMutex(guard);
-    CloseHandle(guard);
-    return -1;
-}
-
 }  // namespace
 
 int runSaver(HINSTANCE, HINSTANCE, HWND)
@@ -50,15 +42,16 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
     // Without a display the library can't start, and every later call into
     // it would fault.
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
-        return giveUp(guard);
+        return endRun(guard, -1);
     }
     set_window_title(SAVER_TITLE);
     install_keyboard();
     install_mouse();
     install_timer();
     set_color_depth(COLOUR_DEPTH);
+    // A start that fails gives the guard back for the next run.
     if (!setFullScreenMode()) {
-        return giveUp(guard);
+        return endRun(guard, -1);
     }
 
     set_display_switch_mode(SWITCH_BACKAMNESIA);
@@ -70,7 +63,7 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
 
     backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!backBuffer) {
-        return giveUp(guard);
+        return endRun(guard, -1);
     }
     startSaverScene();
     tickScene();
@@ -91,10 +84,5 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
         poll_mouse();
     }
 
-    endScene();
-    destroy_bitmap(backBuffer);
-    backBuffer = nullptr;
-    ReleaseMutex(guard);
-    CloseHandle(guard);
-    return 0;
+    return endRun(guard, 0);
 }

@@ -31,3 +31,23 @@ int showControlsMessage(HINSTANCE instance, HINSTANCE previousInstance, HWND par
 int showNoPasswordMessage(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow);
 
 LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Every run's way out: the scene emptied, the back buffer destroyed and,
+// where the run holds one, the guard released. Returns result.
+int endRun(HANDLE guard, int result);
+
+// The saver inside a window that a Linux screensaver daemon hands over:
+// the full-screen run's scene, with the given number of balls, on an area
+// the window's size divided by hostedScale, paced at the retrace counter's
+// 70 ticks a second, optionally with the frame rate in a corner. Returns
+// 0 when the window goes or the process is asked to end, -1 when the run
+// can't start or loses its display.
+int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate);
+
+// The enlargement of the hosted run's area: the largest whole number s of
+// at least 1 with width / s and height / s no smaller than the full-screen
+// mode's 640 x 480.
+int hostedScale(int width, int height);
+
+// Ticks a second of the full-screen run's retrace counter.
+constexpr int RETRACE_RATE = 70;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/request.h"
+#include "shell/window_number.h"
 
 namespace {
 
@@ -52,38 +53,68 @@ TEST(CommandLine, NegativeWindowNumberKeepsItsBits)
     EXPECT_EQ(readRequest("/p -5").parentWindow, static_cast<HWND>(-5L));
 }
 
+// The one reader in both callers' forms: the host's decimal numbers, read
+// like atoi but within int, and the Linux daemons' ids in hex or decimal.
 struct NumberCase {
     const char* text;
+    NumberBase base;
+    bool read;
     int value;
+    // Where the reading stopped, as an offset into the text.
+    int stop;
 };
 
 std::ostream& operator<<(std::ostream& out, const NumberCase& c)
 {
-    return out << '"' << std::string(c.text).substr(0, 30) << '"';
+    return out << '"' << std::string(c.text).substr(0, 30) << '"'
+               << (c.base == NumberBase::Decimal ? " decimal" : " hex or decimal");
 }
 
 class WindowNumber : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(WindowNumber, ReadsLikeAtoiWithinRange)
+TEST_P(WindowNumber, ReadsTheNumberAtTheStart)
 {
-    EXPECT_EQ(readWindowNumber(GetParam().text), GetParam().value) << GetParam().text;
+    const NumberCase& c = GetParam();
+    int value = -1;
+    const char* end = nullptr;
+    EXPECT_EQ(readWindowNumber(c.text, c.base, &value, &end), c.read);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(end - c.text, c.stop);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowNumber,
-                         ::testing::Values(NumberCase{"590", 590}, NumberCase{"  590 1", 590},
-                                           NumberCase{"-12", -12}, NumberCase{"+3", 3}, NumberCase{"", 0},
-                                           NumberCase{"x1", 0}, NumberCase{"- 1", 0},
-                                           NumberCase{"2147483647", INT_MAX}, NumberCase{"-2147483648", INT_MIN},
-                                           // Out of range is no window, not undefined behaviour.
-                                           NumberCase{"2147483648", 0}, NumberCase{"-2147483649", 0},
-                                           NumberCase{"99999999999999999999999999", 0}));
+constexpr NumberBase DEC = NumberBase::Decimal;
+constexpr NumberBase HEX = NumberBase::DecimalOrHex;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowNumber,
+    ::testing::Values(NumberCase{"590", DEC, true, 590, 3}, NumberCase{"  590 1", DEC, true, 590, 5},
+                      NumberCase{"-12", DEC, true, -12, 3}, NumberCase{"+3", DEC, true, 3, 2},
+                      NumberCase{"", DEC, false, 0, 0}, NumberCase{"x1", DEC, false, 0, 0},
+                      NumberCase{"- 1", DEC, false, 0, 1}, NumberCase{"42xyz", DEC, true, 42, 2},
+                      NumberCase{"2147483647", DEC, true, 2147483647, 10},
+                      NumberCase{"-2147483648", DEC, true, -2147483647 - 1, 11},
+                      // Out of range is no window, not undefined behaviour;
+                      // the digits are still read to their end.
+                      NumberCase{"2147483648", DEC, false, 0, 10}, NumberCase{"-2147483649", DEC, false, 0, 11},
+                      NumberCase{"99999999999999999999999999", DEC, false, 0, 26},
+                      // The host's numbers are decimal: 0x1c is a zero.
+                      NumberCase{"0x1c00007", DEC, true, 0, 1},
+                      // The daemons' ids: hex after 0x, either case, or decimal.
+                      NumberCase{"0x1c00007", HEX, true, 0x1c00007, 9}, NumberCase{"0X1C00007", HEX, true, 0x1c00007, 9},
+                      NumberCase{"29360135", HEX, true, 29360135, 8}, NumberCase{"0x7fffffff", HEX, true, 0x7fffffff, 10},
+                      NumberCase{"0x80000000", HEX, false, 0, 10}, NumberCase{"0x1g", HEX, true, 1, 3},
+                      // A bare 0x is the decimal 0 followed by something else.
+                      NumberCase{"0x", HEX, true, 0, 1}, NumberCase{"abc", HEX, false, 0, 0}));
 
 TEST(WindowNumber, MegabyteOfDigitsIsNoWindow)
 {
     const std::string digits(1 << 20, '9');
-    EXPECT_EQ(readWindowNumber(digits.c_str()), 0);
+    int value = -1;
+    EXPECT_FALSE(readWindowNumber(digits.c_str(), NumberBase::Decimal, &value, nullptr));
+    EXPECT_EQ(value, 0);
     const std::string line = "/p " + digits;
     EXPECT_EQ(readRequest(line.c_str()).letter, 'p');
+    EXPECT_EQ(readRequest(line.c_str()).parentWindow, 0u);
 }
 
 }  // namespace

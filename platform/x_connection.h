@@ -1,7 +1,8 @@
 #pragma once
 
 // Inside the layer only: X errors as results rather than the end of the
-// process, which is what Xlib's default handler makes of them.
+// process, which is what Xlib's default handler makes of them, and a
+// connection whose server has gone.
 
 #include <X11/Xlib.h>
 
@@ -13,3 +14,9 @@ void installXErrorHandler();
 // someone else owns: true when no error came back for them.
 void beginXErrorTrap(Display* display);
 bool endXErrorTrap(Display* display);
+
+// Reads what the server has sent, if anything, into Xlib's queue. False
+// when the server has hung up: poll says so, or a readable socket has
+// nothing to read. Asked before Xlib reads, whose own answer to a lost
+// connection is to end the process.
+bool readFromServer(Display* display);

@@ -1,5 +1,5 @@
-// The parts of the X display that the full-screen run needs beyond the
-// library's own driver.
+// The full-screen run's X display beyond the library's own driver: the
+// mode settling before the run trusts the pointer and the focus.
 
 #include <allegro.h>
 // X's own BOOL (from its protocol headers) would clash with the layer's.
@@ -7,7 +7,7 @@
 #include <xalleg.h>
 #undef BOOL
 
-#include "platform/platform.h"
+#include "platform/posix_host.h"
 
 namespace {
 
@@ -17,11 +17,6 @@ constexpr int SETTLE_LIMIT_MS = 3000;
 constexpr int SETTLE_STEP_MS = 5;
 
 }  // namespace
-
-HWND GetActiveWindow()
-{
-    return 0;
-}
 
 void settleFullScreenMode()
 {

@@ -1,0 +1,236 @@
+// The hosted run's window: a child of the window that a Linux screensaver
+// daemon hands over, covering it whole with its visual and depth, on a
+// connection of its own. It follows the host's size, and says when the
+// host goes, the display goes or the process is asked to end.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <new>
+
+#include "platform/device_context.h"
+#include "platform/posix_host.h"
+#include "platform/termination.h"
+#include "platform/x_connection.h"
+
+struct HostedView {
+    Display* display;
+    Window host;
+    Window window;
+    int width;
+    int height;
+    HDC dc;
+};
+
+namespace {
+
+// What SCREEN_W and SCREEN_H read while a size is stood in.
+struct ScreenSizeState {
+    GFX_DRIVER standIn;
+    GFX_DRIVER* saved = nullptr;
+    bool active = false;
+};
+
+ScreenSizeState state;
+
+enum class Seen {
+    Nothing,
+    Resized,
+    Ended,
+};
+
+// Turns the queued events into what the run must answer.
+Seen takeHostedEvents(HostedView& view)
+{
+    Seen seen = Seen::Nothing;
+    while (XEventsQueued(view.display, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(view.display, &event);
+        switch (event.type) {
+        case Expose:
+            exposeDeviceContext(view.window);
+            break;
+        case ConfigureNotify:
+            if (event.xconfigure.window == view.host &&
+                (event.xconfigure.width != view.width || event.xconfigure.height != view.height)) {
+                view.width = event.xconfigure.width;
+                view.height = event.xconfigure.height;
+                XResizeWindow(view.display, view.window, static_cast<unsigned>(view.width),
+                              static_cast<unsigned>(view.height));
+                resizeDeviceContext(view.window, view.width, view.height);
+                if (seen == Seen::Nothing) {
+                    seen = Seen::Resized;
+                }
+            }
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == view.host || event.xdestroywindow.window == view.window) {
+                seen = Seen::Ended;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return seen;
+}
+
+void release(HostedView* view)
+{
+    if (view->window) {
+        forgetDeviceContext(view->window);
+        beginXErrorTrap(view->display);
+        XDestroyWindow(view->display, view->window);
+        endXErrorTrap(view->display);
+    }
+    XCloseDisplay(view->display);
+    delete view;
+}
+
+}  // namespace
+
+void standInScreenSize(int width, int height)
+{
+    if (width == 0 && height == 0) {
+        if (state.active) {
+            gfx_driver = state.saved;
+            state.active = false;
+        }
+        return;
+    }
+    if (!state.active) {
+        state.saved = gfx_driver;
+        state.active = true;
+    }
+    state.standIn = GFX_DRIVER();
+    state.standIn.w = width;
+    state.standIn.h = height;
+    gfx_driver = &state.standIn;
+}
+
+HWND rootWindow()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return 0;
+    }
+    const Window root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    return root;
+}
+
+HostedView* openHostedView(HWND host, const char** whyNot)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *whyNot = "cannot open the X display";
+        return nullptr;
+    }
+    installXErrorHandler();
+    HostedView* view = new (std::nothrow) HostedView{display, host, 0, 0, 0, nullptr};
+    if (!view) {
+        XCloseDisplay(display);
+        *whyNot = "out of memory";
+        return nullptr;
+    }
+    XWindowAttributes attributes;
+    beginXErrorTrap(display);
+    const Status status = XGetWindowAttributes(display, host, &attributes);
+    if (!endXErrorTrap(display) || status == 0 || attributes.c_class != InputOutput) {
+        release(view);
+        *whyNot = "that window id names no window that can be drawn into";
+        return nullptr;
+    }
+    view->width = attributes.width;
+    view->height = attributes.height;
+
+    beginXErrorTrap(display);
+    // Its size changes and its end.
+    XSelectInput(display, host, StructureNotifyMask);
+    XSetWindowAttributes setting;
+    // No background: every copy covers the whole window itself.
+    setting.background_pixmap = None;
+    setting.border_pixel = 0;
+    setting.colormap = attributes.colormap != None
+                           ? attributes.colormap
+                           : XCreateColormap(display, host, attributes.visual, AllocNone);
+    setting.event_mask = ExposureMask | StructureNotifyMask;
+    view->window = XCreateWindow(display, host, 0, 0, static_cast<unsigned>(view->width),
+                                 static_cast<unsigned>(view->height), 0, attributes.depth, InputOutput,
+                                 attributes.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask,
+                                 &setting);
+    XMapWindow(display, view->window);
+    if (!endXErrorTrap(display)) {
+        release(view);
+        *whyNot = "that window id names no window that can be drawn into";
+        return nullptr;
+    }
+    view->dc = openDeviceContext(display, view->window);
+    if (!view->dc) {
+        release(view);
+        *whyNot = "out of memory";
+        return nullptr;
+    }
+    if (!deviceContextDrawable(view->dc)) {
+        release(view);
+        *whyNot = "the window's visual is not TrueColor at 16, 24 or 32 bits per pixel";
+        return nullptr;
+    }
+    watchForTermination();
+    return view;
+}
+
+void closeHostedView(HostedView* view)
+{
+    if (view) {
+        release(view);
+    }
+}
+
+void hostedViewSize(const HostedView* view, int* width, int* height)
+{
+    *width = view->width;
+    *height = view->height;
+}
+
+HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (terminationRequested()) {
+            return HostedEvent::Ended;
+        }
+        if (!readFromServer(view->display)) {
+            return HostedEvent::Lost;
+        }
+        switch (takeHostedEvents(*view)) {
+        case Seen::Ended:
+            return HostedEvent::Ended;
+        case Seen::Resized:
+            return HostedEvent::Resized;
+        case Seen::Nothing:
+            break;
+        }
+        XFlush(view->display);
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            return HostedEvent::Due;
+        }
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout = {static_cast<time_t>(nanoseconds / 1000000000),
+                                  static_cast<long>(nanoseconds % 1000000000)};
+        // A signal cuts the wait short; so does anything from the server.
+        pollfd watch = {ConnectionNumber(view->display), POLLIN, 0};
+        ppoll(&watch, 1, &timeout, nullptr);
+    }
+}
+
+bool copyToHostedView(HostedView* view, BITMAP* bitmap, int scale)
+{
+    const bool copied = copyIntoWindow(view->dc, bitmap, 0, 0, scale, true);
+    XFlush(view->display);
+    return copied;
+}

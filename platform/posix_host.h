@@ -1,0 +1,67 @@
+#pragma once
+
+// Calls that exist only because the program runs on a POSIX host under X11
+// rather than under Windows: settling the full-screen mode, a host's request
+// to end, and the hosted run that a Linux screensaver daemon asks for.
+
+#include <chrono>
+
+#include <allegro.h>
+
+#include "platform/win32.h"
+
+// The X11 form of a full-screen mode that has fully taken hold: waits
+// (bounded) until the focus changes and the pointer warp of the library's
+// own start-up have reached it, so that they are not taken for the user.
+// Gives the full-screen window the program's title as well.
+void settleFullScreenMode();
+
+// A Linux host ends a saver with SIGTERM (a terminal with SIGINT). From
+// this call on either one calls the handler, which must be async-signal-safe,
+// and no longer ends the process at once. A preview's windows get the same
+// request without it: the message loop destroys them.
+void onTerminationRequest(void (*handler)());
+
+// The size that SCREEN_W and SCREEN_H give while no graphics mode is set,
+// for a run whose area is a window rather than a mode: balls created
+// meanwhile take their start positions from it. 0, 0 ends the stand-in.
+void standInScreenSize(int width, int height);
+
+// ---------------------------------------------------------------------------
+// The hosted run: the saver inside a window that a Linux daemon hands over.
+
+struct HostedView;
+
+// The root window of the display's default screen; 0 without a display.
+HWND rootWindow();
+
+// A window of ours that covers the host window whole, with the host's
+// visual and depth, and follows the host's size. Null, with the reason in
+// *whyNot, when there is no display or the host names no window that the
+// copy can draw into. From now on SIGTERM and SIGINT end the wait below.
+HostedView* openHostedView(HWND host, const char** whyNot);
+void closeHostedView(HostedView* view);
+// The host window's size, in pixels, as the view last saw it.
+void hostedViewSize(const HostedView* view, int* width, int* height);
+
+enum class HostedEvent {
+    // The deadline has come.
+    Due,
+    // The host's size changed; the view has followed it.
+    Resized,
+    // The host window is gone, or the process was asked to end.
+    Ended,
+    // The display is gone.
+    Lost,
+};
+
+// Waits, without spinning, until the deadline on the monotonic clock or
+// until something happens to the host that the run must answer.
+HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_point deadline);
+
+// Copies a 16-bit bitmap into the view, enlarged scale times by whole-pixel
+// blocks, its top-left corner at the view's; what the bitmap does not cover
+// at the right and the bottom is black. Only what differs from what the
+// view last received is sent; after an exposure or a resize, everything.
+// False when there was no memory for it.
+bool copyToHostedView(HostedView* view, BITMAP* bitmap, int scale);
