@@ -1,0 +1,31 @@
+#pragma once
+
+// Inside the layer only: where the bitmap that a copy into a window reads
+// was drawn into since the last copy, so that the copy looks at those parts
+// alone, and a clear to black that blackens only what is not black already.
+
+struct BITMAP;
+
+// A rectangle in bitmap pixels.
+struct DamageRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Where a bitmap may have changed: a list of rectangles, or everywhere.
+struct Damage {
+    const DamageRect* rects;
+    int count;
+    bool everywhere;
+};
+
+// From now on the bitmap's drawing is watched, until another bitmap is.
+// Returns whether it was watched already; a bitmap that was not counts as
+// changed everywhere.
+bool watchDrawing(BITMAP* bitmap);
+
+// Where the watched bitmap may have changed since the last call; valid
+// until the next. Everywhere for a bitmap that is not the one watched.
+Damage takeDamage(BITMAP* bitmap);
