@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,12 +19,24 @@ int recordError(Display*, XErrorEvent* event)
     return 0;
 }
 
+// Xlib ends the process once this returns, with 1; a lost display is a
+// failure of the run like any other, -1, with its reason. Only what is
+// safe in any state of the program.
+int endForLostDisplay(Display*)
+{
+    static const char message[] = "velmora: lost the X display\n";
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(255);
+}
+
 }  // namespace
 
 void installXErrorHandler()
 {
     if (!state.installed) {
         XSetErrorHandler(recordError);
+        XSetIOErrorHandler(endForLostDisplay);
         state.installed = true;
     }
 }

@@ -96,3 +96,37 @@ start_host() {
   E2E_PIDS+=("$HOST_PID")
   read -r host <&"${HOST[0]}"
 }
+
+# The lit blobs of a screenshot, one a line: width height centre-x
+# centre-y area. Blobs of fewer than 60 pixels (a dark ball's stray
+# pixels) are left out.
+discs() {
+  convert "$1" -fill white +opaque black -colorspace gray -threshold 50% \
+    -define connected-components:verbose=true -define connected-components:area-threshold=60 \
+    -connected-components 8 null: 2>/dev/null |
+    awk '$NF == "gray(255)" { split($2, g, /[x+]/); split($3, c, ","); print g[1], g[2], int(c[1]), int(c[2]), $4 }'
+}
+
+# disc_count FILE: how many blobs; disc_median FILE: the median of their
+# larger sides, in pixels.
+disc_count() { discs "$1" | wc -l; }
+disc_median() { discs "$1" | awk '{ print ($1 > $2 ? $1 : $2) }' | sort -n | awk '{ a[NR] = $1 } END { print NR ? a[int((NR + 1) / 2)] : 0 }'; }
+
+# most_discs WINDOW SHOTS: the largest number of separate blobs seen in
+# that many screenshots a third of a second apart; balls that overlap for
+# a moment show as one, so one shot alone can't count them. Leaves the
+# shot with the most in $E2E_TMP/most.png.
+most_discs() {
+  local window=$1 shots=$2 best=0 n i
+  for ((i = 0; i < shots; i++)); do
+    screenshot "$E2E_TMP/count.png" "$window"
+    n=$(disc_count "$E2E_TMP/count.png")
+    if ((n > best)); then best=$n; cp "$E2E_TMP/count.png" "$E2E_TMP/most.png"; fi
+    sleep 0.33
+  done
+  echo "$best"
+}
+
+# No shared-memory segment of ours is left: the ids of this user's
+# segments, one a line.
+segments() { ipcs -m | awk -v me="$(id -un)" '$3 == me { print $2 }' | sort; }
