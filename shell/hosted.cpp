@@ -65,19 +65,16 @@ private:
     char text_[64] = "";
 };
 
-// A new back buffer at the window's size divided by its scale, and the
-// saver's scene on it, started and ticked once as the full-screen run does.
-bool startArea(HostedView* view, int balls, int* scale)
+}  // namespace
+
+int startHostedArea(int width, int height, int balls)
 {
-    int width = 0;
-    int height = 0;
-    hostedViewSize(view, &width, &height);
-    *scale = hostedScale(width, height);
-    const int areaWidth = width / *scale;
-    const int areaHeight = height / *scale;
+    const int scale = hostedScale(width, height);
+    const int areaWidth = width / scale;
+    const int areaHeight = height / scale;
     backBuffer = create_bitmap(areaWidth, areaHeight);
     if (!backBuffer) {
-        return false;
+        return 0;
     }
     // New balls take their start positions from the area, as they would
     // from a mode of its size.
@@ -85,10 +82,8 @@ bool startArea(HostedView* view, int balls, int* scale)
     startHostedScene(balls);
     standInScreenSize(0, 0);
     tickScene();
-    return true;
+    return scale;
 }
-
-}  // namespace
 
 int hostedScale(int width, int height)
 {
@@ -109,8 +104,11 @@ int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate)
 
     int result = 0;
     for (bool running = true; running;) {
-        int scale = 1;
-        if (!startArea(view, balls, &scale)) {
+        int width = 0;
+        int height = 0;
+        hostedViewSize(view, &width, &height);
+        const int scale = startHostedArea(width, height, balls);
+        if (scale == 0) {
             std::fprintf(stderr, "velmora: out of memory for the back buffer\n");
             result = -1;
             break;

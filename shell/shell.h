@@ -44,6 +44,12 @@ int endRun(HANDLE guard, int result);
 // can't start or loses its display.
 int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate);
 
+// The hosted run's start on a window of width x height: the back buffer at
+// the window's size divided by the scale, the saver's scene on it, started
+// and ticked once as the full-screen run does. Returns the scale, or 0
+// when the back buffer can't be made.
+int startHostedArea(int width, int height, int balls);
+
 // The enlargement of the hosted run's area: the largest whole number s of
 // at least 1 with width / s and height / s no smaller than the full-screen
 // mode's 640 x 480.

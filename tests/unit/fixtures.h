@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,26 +11,35 @@
 
 #include "balls/ball.h"
 #include "balls/velocity.h"
+#include "platform/posix_host.h"
 #include "scene/scene.h"
 
 // Stands in a graphics mode of the given size for SCREEN_W and SCREEN_H,
-// which read the library's gfx_driver; no mode is really set.
+// through the layer's stand-in that the hosted run uses; no mode is set.
 class FakeScreenSize {
 public:
-    FakeScreenSize(int width, int height) : saved_(gfx_driver)
-    {
-        driver_ = GFX_DRIVER();
-        driver_.w = width;
-        driver_.h = height;
-        gfx_driver = &driver_;
-    }
-    ~FakeScreenSize() { gfx_driver = saved_; }
+    FakeScreenSize(int width, int height) { standInScreenSize(width, height); }
+    ~FakeScreenSize() { standInScreenSize(0, 0); }
     FakeScreenSize(const FakeScreenSize&) = delete;
     FakeScreenSize& operator=(const FakeScreenSize&) = delete;
+};
+
+// A calendar clock that stands still, for starts that seed alike.
+inline std::time_t fixedClock()
+{
+    return 1766400000;
+}
+
+// Stands in fixedClock for the scene's seeding while it lives.
+class FixedSeedClock {
+public:
+    FixedSeedClock() : saved_(seedClock) { seedClock = fixedClock; }
+    ~FixedSeedClock() { seedClock = saved_; }
+    FixedSeedClock(const FixedSeedClock&) = delete;
+    FixedSeedClock& operator=(const FixedSeedClock&) = delete;
 
 private:
-    GFX_DRIVER driver_;
-    GFX_DRIVER* saved_;
+    std::time_t (*saved_)();
 };
 
 // The next n values rand() would give after srand(seed).
