@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -145,6 +147,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, CollisionEntry,
                              // Both were already touching: passing through.
                              EntryCase{"AlreadyOverlapping", 105, 100, 2, false}),
                          [](const ::testing::TestParamInfo<EntryCase>& param) { return std::string(param.param.name); });
+
+// The entry test steps each centre back by its velocity with each
+// component rounded to float. Each case is a stepped-back separation so
+// close to R that keeping one component in double precision would decide
+// the other way; they were found by a search over speeds near 1 and the
+// angles at which the separation crosses R. A at (100, 100) and B at
+// (120, 100), both of radius 10, touch exactly; one of them moves.
+struct RoundingCase {
+    const char* name;
+    bool aMoves;
+    std::uint32_t speedBits;
+    std::uint32_t angleBits;
+    bool responds;
+};
+
+std::ostream& operator<<(std::ostream& out, const RoundingCase& c)
+{
+    return out << c.name;
+}
+
+float fromBits(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+class CollisionEntryRounding : public Collision, public ::testing::WithParamInterface<RoundingCase> {};
+
+TEST_P(CollisionEntryRounding, EveryVelocityComponentIsRoundedToFloat)
+{
+    const RoundingCase& c = GetParam();
+    Ball* a = add(100, 100, 0, 0, 10);
+    Ball* b = add(120, 100, 0, 0, 10);
+    Ball* mover = c.aMoves ? a : b;
+    mover->speed = fromBits(c.speedBits);
+    mover->angle = fromBits(c.angleBits);
+    const float speedBefore = mover->speed;
+    a->collideWithRest();
+    EXPECT_EQ(mover->speed != speedBefore, c.responds) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CollisionEntryRounding,
+                         ::testing::Values(RoundingCase{"AVx", true, 0x3f83573f, 0x3fcc5887, true},
+                                           RoundingCase{"AVy", true, 0x3f81930c, 0x3fcc4d38, false},
+                                           RoundingCase{"BVx", false, 0x3f83cd36, 0x3fc5c43b, true},
+                                           RoundingCase{"BVy", false, 0x3f80d1b7, 0x3fc5d753, false}),
+                         [](const ::testing::TestParamInfo<RoundingCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(Collision, CoincidentCentresUseTheVerticalLine)
 {
