@@ -12,23 +12,36 @@
 
 namespace {
 
+// Balls of three seeds on a 640 x 480 mode, as the C library's rand()
+// gives them: radius, centre, one of the 100 directions, speed.
+struct CreationCase {
+    unsigned seed;
+    float radius;
+    float x;
+    float y;
+    // k * pi / 100 - pi / 2 for the k drawn.
+    float angle;
+    float speed;
+};
+
 TEST(BallCreation, DrawsEightValuesInOrder)
 {
-    FakeScreenSize size(640, 480);
-    for (unsigned seed : {1u, 7u, 12345u}) {
-        const std::vector<int> r = randSequence(seed, 9);
+    const FakeScreenSize size(640, 480);
+    const CreationCase cases[] = {{1, 13, 175, 64, -1.0995574f, 3},
+                                  {7, 17, 398, 88, 0.659734428f, -5},
+                                  {12345, 19, 544, 132, 0.0314159282f, -9}};
+    for (const CreationCase& c : cases) {
+        const std::vector<int> r = randSequence(c.seed, 9);
         std::unique_ptr<Ball> ball(new Ball);
-        const float radius = static_cast<float>(r[0] % 10 + 10);
-        const int diameter = 2 * static_cast<int>(radius);
-        EXPECT_EQ(ball->radius, radius);
-        EXPECT_EQ(ball->x, static_cast<float>(r[1] % (640 - diameter) + radius));
-        EXPECT_EQ(ball->y, static_cast<float>(r[2] % (480 - diameter) + radius));
-        EXPECT_EQ(ball->angle, static_cast<float>(((r[3] % 100) * PI) / 100 - HALF_PI));
-        EXPECT_EQ(ball->speed, static_cast<float>(r[4] % 20 - 10));
+        EXPECT_EQ(ball->radius, c.radius) << c.seed;
+        EXPECT_EQ(ball->x, c.x) << c.seed;
+        EXPECT_EQ(ball->y, c.y) << c.seed;
+        EXPECT_EQ(ball->angle, c.angle) << c.seed;
+        EXPECT_EQ(ball->speed, c.speed) << c.seed;
         EXPECT_EQ(ball->target, screen);
         EXPECT_EQ(ball->next, nullptr);
         // Red, green and blue were the last three: the next value is the ninth.
-        EXPECT_EQ(std::rand(), r[8]);
+        EXPECT_EQ(std::rand(), r[8]) << c.seed;
     }
 }
 
@@ -220,6 +233,9 @@ TEST_F(BallDrawing, LeftEdgeTruncatesTowardZero)
     EXPECT_NE(drawnAt(ball, r - 1), atRadius);
 }
 
+// One motion step from (x, y) with velocity (dx, dy), on a target of the
+// given size: where the ball ends and the velocity it stores. The
+// velocities are (+-3, +-4), of speed 5 and angle +-atan(4/3).
 struct BounceCase {
     const char* name;
     int width;
@@ -229,8 +245,10 @@ struct BounceCase {
     float radius;
     float dx;
     float dy;
-    float expectDx;
-    float expectDy;
+    float endX;
+    float endY;
+    float angle;
+    float speed;
 };
 
 std::ostream& operator<<(std::ostream& out, const BounceCase& c)
@@ -248,36 +266,33 @@ TEST_P(BallBounce, TurnsTheComponentAndAdvances)
     std::srand(1);
     std::unique_ptr<Ball> ball(placeBall(target, c.x, c.y, c.dx, c.dy, c.radius));
     ball->move();
-    const float angle = static_cast<float>(angleOf(c.expectDx, c.expectDy));
-    const float speed = static_cast<float>(speedOf(c.expectDx, c.expectDy));
-    const float dx = static_cast<float>(xComponent(static_cast<float>(angleOf(c.dx, c.dy)),
-                                                   static_cast<float>(speedOf(c.dx, c.dy))));
-    const float dy = static_cast<float>(yComponent(static_cast<float>(angleOf(c.dx, c.dy)),
-                                                   static_cast<float>(speedOf(c.dx, c.dy))));
-    EXPECT_FLOAT_EQ(ball->x, c.x + (c.expectDx < 0 ? -std::fabs(dx) : std::fabs(dx))) << c.name;
-    EXPECT_FLOAT_EQ(ball->y, c.y + (c.expectDy < 0 ? -std::fabs(dy) : std::fabs(dy))) << c.name;
-    EXPECT_FLOAT_EQ(ball->angle, angle) << c.name;
-    EXPECT_FLOAT_EQ(ball->speed, speed) << c.name;
+    // Within a few ulps: the components come back from angle and speed.
+    EXPECT_FLOAT_EQ(ball->x, c.endX) << c.name;
+    EXPECT_FLOAT_EQ(ball->y, c.endY) << c.name;
+    EXPECT_FLOAT_EQ(ball->angle, c.angle) << c.name;
+    EXPECT_FLOAT_EQ(ball->speed, c.speed) << c.name;
     destroy_bitmap(target);
 }
+
+constexpr float STEEP = 0.927295218f;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BallBounce,
     ::testing::Values(
-        BounceCase{"free flight", 640, 480, 300, 200, 10, 3, -4, 3, -4},
-        BounceCase{"past the right edge", 640, 480, 632, 200, 10, 3, 4, -3, 4},
-        BounceCase{"past the left edge", 640, 480, 8, 200, 10, -3, 4, 3, 4},
-        BounceCase{"past the bottom edge", 640, 480, 300, 475, 10, 3, 4, 3, -4},
-        BounceCase{"past the top edge", 640, 480, 300, 5, 10, 3, -4, 3, 4},
-        BounceCase{"into a corner", 640, 480, 635, 475, 10, 3, 4, -3, -4},
+        BounceCase{"free flight", 640, 480, 300, 200, 10, 3, -4, 303, 196, -STEEP, 5},
+        BounceCase{"past the right edge", 640, 480, 632, 200, 10, 3, 4, 629, 204, -STEEP, -5},
+        BounceCase{"past the left edge", 640, 480, 8, 200, 10, -3, 4, 11, 204, STEEP, 5},
+        BounceCase{"past the bottom edge", 640, 480, 300, 475, 10, 3, 4, 303, 471, -STEEP, 5},
+        BounceCase{"past the top edge", 640, 480, 300, 5, 10, 3, -4, 303, 9, STEEP, 5},
+        BounceCase{"into a corner", 640, 480, 635, 475, 10, 3, 4, 632, 471, STEEP, -5},
         // The tests are strict: an edge exactly on the target's edge is not turned.
-        BounceCase{"touching the right edge", 640, 480, 630, 200, 10, 3, 4, 3, 4},
-        BounceCase{"touching the left edge", 640, 480, 10, 200, 10, -3, 4, -3, 4},
+        BounceCase{"touching the right edge", 640, 480, 630, 200, 10, 3, 4, 633, 204, STEEP, 5},
+        BounceCase{"touching the left edge", 640, 480, 10, 200, 10, -3, 4, 7, 204, -STEEP, -5},
         // Past an edge but already heading inward: kept.
-        BounceCase{"past the right edge heading in", 640, 480, 635, 200, 10, -3, 4, -3, 4},
+        BounceCase{"past the right edge heading in", 640, 480, 635, 200, 10, -3, 4, 632, 204, -STEEP, -5},
         // Larger than the target on both axes: the later test wins.
-        BounceCase{"wider than the target", 15, 15, 7, 7, 10, -3, -4, 3, 4},
-        BounceCase{"wider than the target, heading out", 15, 15, 7, 7, 10, 3, 4, 3, 4}),
+        BounceCase{"wider than the target", 15, 15, 7, 7, 10, -3, -4, 10, 11, STEEP, 5},
+        BounceCase{"wider than the target, heading out", 15, 15, 7, 7, 10, 3, 4, 10, 11, STEEP, 5}),
     [](const ::testing::TestParamInfo<BounceCase>& param) {
         std::string name = param.param.name;
         for (char& ch : name) {

@@ -50,12 +50,20 @@ protected:
     }
 };
 
-TEST(BallListFresh, EmptyWithTheScreenAsTarget)
+TEST(BallListFresh, BallsTakeTheScreenOfItsConstruction)
 {
+    // Made before any mode, the list's target is what screen was then.
+    BITMAP* standIn = create_bitmap(40, 40);
+    BITMAP* saved = screen;
+    screen = standIn;
     BallList list;
+    screen = saved;
+    list.add();
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(list.head->target, standIn);
+    list.clear();
     EXPECT_EQ(list.head, nullptr);
-    EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.target, screen);
+    destroy_bitmap(standIn);
 }
 
 TEST_F(Scene, StartOperationsAddTheirBallsOnBackBuffer)
@@ -252,31 +260,26 @@ TEST_F(Scene, OlderBallIsDrawnInFront)
     EXPECT_EQ(getpixel(backBuffer, 100, 100), getpixel(older->image, r, r));
 }
 
-TEST_F(Scene, SameSecondSameBalls)
+TEST_F(Scene, SameSecondSameBallsAnotherSecondOthers)
 {
-    // Both starts seed from the clock in whole seconds; retry across a tick
-    // of the clock.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const time_t second = time(nullptr);
+    // Both starts seed from the calendar clock in whole seconds.
+    const auto start = [](std::time_t (*clock)()) {
+        seedClock = clock;
         startSaverScene();
-        std::vector<float> first;
+        std::vector<float> balls;
         for (Ball* ball = theBalls.head; ball; ball = ball->next) {
-            first.insert(first.end(), {ball->x, ball->y, ball->radius, ball->angle, ball->speed});
+            balls.insert(balls.end(), {ball->x, ball->y, ball->radius, ball->angle, ball->speed});
         }
         endScene();
-        startSaverScene();
-        std::vector<float> second_;
-        for (Ball* ball = theBalls.head; ball; ball = ball->next) {
-            second_.insert(second_.end(), {ball->x, ball->y, ball->radius, ball->angle, ball->speed});
-        }
-        endScene();
-        if (time(nullptr) != second) {
-            continue;
-        }
-        EXPECT_EQ(first, second_);
-        return;
-    }
-    FAIL() << "the clock kept moving";
+        return balls;
+    };
+    std::time_t (*saved)() = seedClock;
+    const std::vector<float> first = start(fixedClock);
+    const std::vector<float> again = start(fixedClock);
+    const std::vector<float> later = start([] { return fixedClock() + 1; });
+    seedClock = saved;
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, later);
 }
 
 }  // namespace
