@@ -4,17 +4,17 @@
 # Extra arguments go to Google Benchmark, e.g. --benchmark_min_time=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-dir=build-bench
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target velmora_bench -- --no-print-directory >/dev/null
+bash scripts/setup.sh test
+source scripts/configure.sh
+configure_build bench
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target velmora_bench -- --no-print-directory >/dev/null
 
 source scripts/xvfb.sh
 start_private_xvfb 1920x1080x24
 trap stop_private_xvfb EXIT
 tmp=$XVFB_TMP
 
-"$dir/bench/velmora_bench" "$@" | tee "$tmp/out.txt"
+"$BUILD_DIR/bench/velmora_bench" "$@" | tee "$tmp/out.txt"
 
 # Ratios to the floors, from the CPU column.
 awk '

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $VELMORA_BUILD_DIR).
+# Configures and builds the programs into build/ (or $VELMORA_BUILD_DIR):
+#   build.sh         the programs alone
+#   build.sh plain   with every test and the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${VELMORA_BUILD_DIR:-build}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)" -- --no-print-directory >/dev/null
+source scripts/configure.sh
+configure_build "${1:-run}"
+cmake --build "$BUILD_DIR" -j "$(nproc)" -- --no-print-directory >/dev/null

@@ -7,21 +7,23 @@
 #      soak, valgrind memcheck and static analysis.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
 
+source scripts/configure.sh
+
 echo "== fuzzing the command line"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "$jobs" --target request_fuzzer -- --no-print-directory >/dev/null
-(cd build-fuzz && ctest -L fuzz --output-on-failure)
+configure_build fuzz
+cmake --build "$BUILD_DIR" -j "$jobs" --target request_fuzzer -- --no-print-directory >/dev/null
+(cd "$BUILD_DIR" && ctest -L fuzz --output-on-failure)
 
 echo "== sanitizers"
-cmake -S . -B build-asan -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-asan -j "$jobs" -- --no-print-directory >/dev/null
-(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+configure_build asan
+cmake --build "$BUILD_DIR" -j "$jobs" -- --no-print-directory >/dev/null
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 echo "== full suite"
-bash scripts/build.sh
-cd "${VELMORA_BUILD_DIR:-build}"
+configure_build plain
+cmake --build "$BUILD_DIR" -j "$jobs" -- --no-print-directory >/dev/null
+cd "$BUILD_DIR"
 ctest --output-on-failure -j "$jobs" --timeout 1200

@@ -16,8 +16,7 @@ XVFB_PID=
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && wait "$XVFB_PID" 2>/dev/null || true
+  stop_private_xvfb
   rm -rf "$E2E_TMP" "${E2E_CLEAN_DIRS[@]}"
 }
 trap e2e_cleanup EXIT
@@ -25,17 +24,11 @@ trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "# $*"; }
 
+# The scripts' own starter; the server's files go with the test's.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+
 # Starts an Xvfb of the given size on a display number that it picks itself.
-start_xvfb() {
-  local size=${1:-640x480x24}
-  exec {fd}>"$E2E_TMP/displayfd"
-  Xvfb -displayfd "$fd" -screen 0 "$size" -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  exec {fd}>&-
-  wait_for 20 "Xvfb to start" test -s "$E2E_TMP/displayfd"
-  export DISPLAY=":$(head -n1 "$E2E_TMP/displayfd")"
-  wait_for 20 "the display to answer" xdpyinfo
-}
+start_xvfb() { start_private_xvfb "${1:-640x480x24}" "$E2E_TMP" || fail "no Xvfb"; }
 
 # wait_for SECONDS WHAT COMMAND...: polls until the command succeeds.
 wait_for() {
