@@ -1,6 +1,10 @@
-// The preview's copy into a window: the conversion of the 16-bit back
-// buffer to the window's visual and the put, beside the floor of reading
-// and writing that many pixels once. Needs an X display; skipped without.
+// The copy into a window, on a real X server (skipped without one):
+//   a whole copy, as after an exposure, beside the floor of reading every
+//   pixel once as 16 bits and writing it once as 32;
+//   a frame of a running scene (a tick, the scene drawn, the copy), which
+//   sends only what changed, at the window sizes and scales of the preview
+//   and the hosted run.
+// Reaches the layer's own device contexts for the copy with a scale.
 
 #include <cstdint>
 #include <vector>
@@ -8,33 +12,59 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include "platform/platform.h"
+#include "fixtures.h"
+#include "platform/device_context.h"
+#include "scene/scene.h"
+#include "shell/shell.h"
+
+#include <X11/Xlib.h>
 
 namespace {
 
-LRESULT quietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+// A mapped window of the given size on its own connection.
+class TestWindow {
+public:
+    TestWindow(int width, int height) : display_(XOpenDisplay(nullptr))
+    {
+        if (!display_) {
+            return;
+        }
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, 0, 0);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+        dc_ = openDeviceContext(display_, window_);
+    }
+    ~TestWindow()
+    {
+        if (display_) {
+            forgetDeviceContext(window_);
+            XCloseDisplay(display_);
+        }
+    }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
 
-void BM_CopyToWindow(benchmark::State& state)
+    HDC dc() const { return dc_; }
+    Window window() const { return window_; }
+    // Waits until the server has done all that was sent.
+    void sync() const { XSync(display_, False); }
+
+private:
+    Display* display_;
+    Window window_ = 0;
+    HDC dc_ = nullptr;
+};
+
+void BM_CopyWhole(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = quietProc;
-        windowClass.lpszClassName = "velmora-bench";
-        RegisterClassA(&windowClass);
-        registered = true;
-    }
-    HWND window = CreateWindowExA(0, "velmora-bench", "", 0, 0, 0, width, height, 0, nullptr, nullptr, nullptr);
-    if (!window) {
+    TestWindow window(width, height);
+    if (!window.dc()) {
         state.SkipWithError("no X display");
         return;
     }
-    ShowWindow(window, SW_SHOW);
     set_gdi_color_format();
     BITMAP* picture = create_bitmap(width, height);
     for (int y = 0; y < height; ++y) {
@@ -43,15 +73,14 @@ void BM_CopyToWindow(benchmark::State& state)
         }
     }
     for (auto _ : state) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        draw_to_hdc(dc, picture, 0, 0);
-        EndPaint(window, &paint);
+        exposeDeviceContext(window.window());
+        copyIntoWindow(window.dc(), picture, 0, 0, 1, false);
+        window.sync();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * width * height);
     destroy_bitmap(picture);
 }
-BENCHMARK(BM_CopyToWindow)->Args({152, 112})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyWhole)->Args({152, 112})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 // Every pixel read once as 16 bits and written once as 32.
 void BM_CopyFloor(benchmark::State& state)
@@ -68,5 +97,35 @@ void BM_CopyFloor(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pixels));
 }
 BENCHMARK(BM_CopyFloor)->Args({152, 112})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// One frame of a running scene of n balls in a window of the given size,
+// as the hosted run makes it: its area the window over the run's scale.
+void BM_RunningFrame(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int balls = static_cast<int>(state.range(2));
+    TestWindow window(width, height);
+    if (!window.dc()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    set_gdi_color_format();
+    const int scale = startHostedArea(width, height, balls);
+    for (auto _ : state) {
+        tickScene();
+        drawScene();
+        copyIntoWindow(window.dc(), backBuffer, 0, 0, scale, true);
+        window.sync();
+    }
+    state.counters["scale"] = scale;
+    endRun(nullptr, 0);
+}
+BENCHMARK(BM_RunningFrame)
+    ->Args({152, 112, 2})
+    ->Args({1920, 1080, 2})
+    ->Args({1920, 1080, 10})
+    ->Args({1920, 1080, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -614,12 +614,15 @@ bool copyIntoWindow(HDC dc, BITMAP* bitmap, int x, int y, int scale, bool blacke
     const bool watched = watchDrawing(bitmap);
     const Damage damage = takeDamage(bitmap);
     const bool compareAll = !watched || damage.everywhere;
-    const bool everything = !dc->shadowValid || dc->shadowSource != bitmap || dc->shadowWidth != width ||
-                            dc->shadowHeight != height || dc->shadowX != x || dc->shadowY != y ||
-                            dc->shadowScale != scale;
-    if (everything && !resetShadow(*dc, bitmap, x, y, scale)) {
+    // Another bitmap, size or placement needs a shadow of its own; an
+    // exposure needs everything sent again into the one there is.
+    const bool newLayout = !dc->shadow || dc->shadowSource != bitmap || dc->shadowWidth != width ||
+                           dc->shadowHeight != height || dc->shadowX != x || dc->shadowY != y ||
+                           dc->shadowScale != scale;
+    if (newLayout && !resetShadow(*dc, bitmap, x, y, scale)) {
         return false;
     }
+    const bool everything = newLayout || !dc->shadowValid;
     const bool direct = isDirectLayout(dc->visual);
     const Writer writer = {direct ? nullptr : pixelTableFor(dc->visual),
                            dc->staging.form->byte_order == LSBFirst && dc->staging.form->bits_per_pixel == dc->bits};

@@ -30,5 +30,6 @@ awk '
     }
     printf "  drawScene, 10 / 100 balls: %.2f / %.2f of one frame copy\n", cpu["BM_DrawScene/10"] / cpu["BM_FrameFloor"], cpu["BM_DrawScene/100"] / cpu["BM_FrameFloor"]
     printf "  frame, 10 / 100 balls: %.2f / %.2f of one frame copy\n", cpu["BM_Frame/10"] / cpu["BM_FrameFloor"], cpu["BM_Frame/100"] / cpu["BM_FrameFloor"]
-    printf "  copy into a window, 152x112: %.2f, 1920x1080: %.2f\n", cpu["BM_CopyToWindow/152/112"] / cpu["BM_CopyFloor/152/112"], cpu["BM_CopyToWindow/1920/1080"] / cpu["BM_CopyFloor/1920/1080"]
+    printf "  whole copy into a window, 152x112: %.2f, 1920x1080: %.2f\n", cpu["BM_CopyWhole/152/112"] / cpu["BM_CopyFloor/152/112"], cpu["BM_CopyWhole/1920/1080"] / cpu["BM_CopyFloor/1920/1080"]
+    printf "  running frame (tick, draw, copy) at 1920x1080, 10 / 100 balls: %.2f / %.2f of one whole copy'"'"'s floor\n", cpu["BM_RunningFrame/1920/1080/10"] / cpu["BM_CopyFloor/1920/1080"], cpu["BM_RunningFrame/1920/1080/100"] / cpu["BM_CopyFloor/1920/1080"]
   }' "$tmp/out.txt"
