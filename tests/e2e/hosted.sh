@@ -6,7 +6,6 @@
 source "$(dirname "$0")/lib.sh"
 start_xvfb 1920x1080x24
 now_ms() { date +%s%3N; }
-segments_before=$(segments)
 
 # The adapter on a host window; sets PID.
 hack() {
@@ -146,6 +145,7 @@ wait "$PID" || rc=$?
 note "display killed: ended with $rc after $(($(now_ms) - start)) ms"
 [[ $rc == 255 ]] || fail "a lost display ended the run with $rc"
 
-[[ $(segments) == "$segments_before" ]] || fail "shared memory left behind: $(comm -13 <(echo "$segments_before") <(segments))"
+left=$(leftover_segments "${E2E_PIDS[@]}")
+[[ -z $left ]] || fail "shared memory left behind: $left"
 note "no shared memory left behind"
 echo "PASS"

@@ -120,6 +120,9 @@ most_discs() {
   echo "$best"
 }
 
-# No shared-memory segment of ours is left: the ids of this user's
-# segments, one a line.
-segments() { ipcs -m | awk -v me="$(id -un)" '$3 == me { print $2 }' | sort; }
+# leftover_segments PID...: the shared-memory segments still there that
+# one of these processes created, one a line. Other tests run beside this
+# one, so only a test's own processes tell.
+leftover_segments() {
+  ipcs -m -p | awk -v pids=" $* " 'NR > 3 && NF >= 4 && index(pids, " " $3 " ") { print $1 }'
+}

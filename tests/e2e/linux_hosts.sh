@@ -4,7 +4,6 @@
 # 1920x1080 screen, configured as the README tells a user.
 source "$(dirname "$0")/lib.sh"
 start_xvfb 1920x1080x24
-segments_before=$(segments)
 
 # Each form, and the window it must draw into.
 start_host 152 112 2
@@ -112,7 +111,8 @@ wait_for 10 "xscreensaver to exit" ended "$XSS_PID"
 if pgrep -f "$hack_path" | xargs -r ps -o stat= -p | grep -qv Z; then
   fail "a velmora process was left running"
 fi
-[[ $(segments) == "$segments_before" ]] || fail "shared memory left behind"
+left=$(leftover_segments "$hack_pid" "${E2E_PIDS[@]}")
+[[ -z $left ]] || fail "shared memory left behind: $left"
 rm -rf "$xss_dir"
 note "xscreensaver: deactivating ends the hack, nothing left running, no shared memory left"
 echo "PASS"
