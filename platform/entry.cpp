@@ -1,8 +1,13 @@
 // The process entry: hands WinMain the command line as the Win32 start-up
-// code does, and makes its result the exit status.
+// code does, and makes its result the exit status. Before anything else it
+// makes the POSIX host's endings the program's own: the signals that ask a
+// saver to end, a lost display, and memory that runs out.
 
+#include <cstdio>
+#include <new>
 #include <string>
 
+#include "platform/posix_host.h"
 #include "platform/win32.h"
 
 struct InstanceTag {
@@ -21,13 +26,23 @@ EntryState state;
 
 int main(int argc, char** argv)
 {
-    // What follows the program's name: the arguments joined by single blanks.
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) {
-            commandLine += ' ';
+    watchForTermination();
+    watchForLostDisplay();
+    int result = -1;
+    try {
+        // What follows the program's name: the arguments joined by single blanks.
+        std::string commandLine;
+        for (int i = 1; i < argc; ++i) {
+            if (i > 1) {
+                commandLine += ' ';
+            }
+            commandLine += argv[i];
         }
-        commandLine += argv[i];
+        result = WinMain(&state.programInstance, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    } catch (const std::bad_alloc&) {
+        // The last line of defence: every run answers a failed allocation
+        // of its own; this is for one in a place that can't.
+        std::fputs("velmora: out of memory\n", stderr);
     }
-    return WinMain(&state.programInstance, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    return terminationExitStatus(result);
 }

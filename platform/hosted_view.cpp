@@ -180,7 +180,6 @@ HostedView* openHostedView(HWND host, const char** whyNot)
         *whyNot = "the window's visual is not TrueColor at 16, 24 or 32 bits per pixel";
         return nullptr;
     }
-    watchForTermination();
     return view;
 }
 

@@ -16,11 +16,25 @@
 // Gives the full-screen window the program's title as well.
 void settleFullScreenMode();
 
-// A Linux host ends a saver with SIGTERM (a terminal with SIGINT). From
-// this call on either one calls the handler, which must be async-signal-safe,
-// and no longer ends the process at once. A preview's windows get the same
-// request without it: the message loop destroys them.
+// A Linux host ends a saver with SIGTERM, a terminal with SIGINT or SIGHUP,
+// a user with SIGQUIT. From this call on, the process's first, each is
+// recorded as a request to end instead of ending the process at once: the
+// runs' waits wake for it and end the run through its teardown.
+void watchForTermination();
+// From now on a request calls the handler, which must be async-signal-safe;
+// at once when one has come already.
 void onTerminationRequest(void (*handler)());
+// The library's start puts handlers of its own in place of ours. Between
+// these two calls a request waits, and afterwards ours hold again.
+void holdTermination();
+void resumeTermination();
+// The process's exit status for a run that returned result: 128 and the
+// signal's number after SIGHUP or SIGQUIT, result otherwise.
+int terminationExitStatus(int result);
+
+// A lost X display ends the process with -1 (255) and a line on stderr,
+// from this call on, whatever connection finds it and whoever made it.
+void watchForLostDisplay();
 
 // The size that SCREEN_W and SCREEN_H give while no graphics mode is set,
 // for a run whose area is a window rather than a mode: balls created

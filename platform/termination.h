@@ -1,8 +1,9 @@
 #pragma once
 
-// Inside the layer only: SIGTERM and SIGINT as a request to end.
+// Inside the layer only: the requests to end that the signals make.
 
-// From now on either signal is recorded instead of ending the process.
-void watchForTermination();
 // Whether one has come.
 bool terminationRequested();
+// A descriptor that becomes readable when one comes, for waits that must
+// wake at once; -1 if it could not be made.
+int terminationFd();

@@ -224,9 +224,6 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         endXErrorTrap(xd);
         return 0;
     }
-    if (state.windows.empty()) {
-        watchForTermination();
-    }
     state.windows[window] = WindowRecord{found->second.lpfnWndProc, false, false};
     found->second.lpfnWndProc(window, WM_CREATE, 0, 0);
     return window;

@@ -1,5 +1,7 @@
 #include "platform/x_connection.h"
 
+#include "platform/posix_host.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,9 +38,13 @@ void installXErrorHandler()
 {
     if (!state.installed) {
         XSetErrorHandler(recordError);
-        XSetIOErrorHandler(endForLostDisplay);
         state.installed = true;
     }
+}
+
+void watchForLostDisplay()
+{
+    XSetIOErrorHandler(endForLostDisplay);
 }
 
 void beginXErrorTrap(Display* display)

@@ -6,9 +6,8 @@
 
 #include <X11/Xlib.h>
 
-// Installs the layer's handlers, once for the process: an error is recorded
-// instead of ending the process, and a lost connection ends it with -1
-// (255) and a line on stderr instead of Xlib's 1.
+// Installs the layer's handler, once for the process: an error is recorded
+// instead of ending the process, as Xlib's own handler would.
 void installXErrorHandler();
 
 // Brackets requests that may fail, such as those naming a window that

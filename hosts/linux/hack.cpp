@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "scene/scene.h"
 #include "shell/shell.h"
@@ -83,6 +84,9 @@ bool readCount(const char* text, int* balls)
 
 int main(int argc, char** argv)
 {
+    // The endings of the POSIX host, as the program's own entry has them.
+    watchForTermination();
+    watchForLostDisplay();
     Settings settings;
     for (int i = 1; i < argc; ++i) {
         const char* name = optionName(argv[i]);
@@ -128,5 +132,11 @@ int main(int argc, char** argv)
     } else {
         return refuse("no window given: pass --window-id ID or --root, or set XSCREENSAVER_WINDOW");
     }
-    return runHostedSaver(window, settings.balls, settings.showFrameRate);
+    int result = -1;
+    try {
+        result = runHostedSaver(window, settings.balls, settings.showFrameRate);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", PROGRAM);
+    }
+    return terminationExitStatus(result);
 }
