@@ -31,6 +31,7 @@
 
 #include "platform/allegro_windows.h"
 #include "platform/drawing_track.h"
+#include "platform/pixel_format.h"
 #include "platform/x_connection.h"
 
 namespace {
@@ -110,100 +111,11 @@ struct DeviceContext {
 
 namespace {
 
-// Where one channel of a visual sits.
-struct Channel {
-    int shift;
-    int bits;
-};
-
-Channel channelOf(unsigned long mask)
-{
-    Channel channel = {0, 0};
-    if (mask == 0) {
-        return channel;
-    }
-    while (!(mask & 1)) {
-        mask >>= 1;
-        ++channel.shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++channel.bits;
-    }
-    return channel;
-}
-
-// An 8-bit channel value widened or narrowed to the channel's width.
-unsigned long place(int value8, Channel channel)
-{
-    if (channel.bits >= 8) {
-        return static_cast<unsigned long>(value8) << (channel.shift + channel.bits - 8);
-    }
-    return static_cast<unsigned long>(value8 >> (8 - channel.bits)) << channel.shift;
-}
-
-// Every 16-bit pixel of the library's current layout as a pixel of one
-// visual: one lookup a pixel. Rebuilt when the visual's masks or the layout
-// change; the common 8-8-8 visual needs no table at all.
-struct PixelTableState {
-    unsigned long masks[3] = {0, 0, 0};
-    int layout = -1;
-    std::uint32_t* table = nullptr;
-};
-
 struct DeviceContextState {
     std::map<Window, DeviceContext> contexts;
-    PixelTableState pixels;
 };
 
 DeviceContextState state;
-
-int libraryLayout()
-{
-    return (_rgb_r_shift_16 << 16) | (_rgb_g_shift_16 << 8) | _rgb_b_shift_16;
-}
-
-// The window system's 5-6-5 layout onto an 8-8-8 visual: shifts only.
-bool isDirectLayout(const Visual* visual)
-{
-    return libraryLayout() == ((11 << 16) | (5 << 8) | 0) && visual->red_mask == 0xff0000 &&
-           visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
-}
-
-const std::uint32_t* pixelTableFor(const Visual* visual)
-{
-    PixelTableState& table = state.pixels;
-    const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
-    if (table.table && std::equal(masks, masks + 3, table.masks) && table.layout == libraryLayout()) {
-        return table.table;
-    }
-    if (!table.table) {
-        table.table = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) << 16));
-        if (!table.table) {
-            return nullptr;
-        }
-    }
-    std::copy(masks, masks + 3, table.masks);
-    table.layout = libraryLayout();
-    const Channel red = channelOf(masks[0]);
-    const Channel green = channelOf(masks[1]);
-    const Channel blue = channelOf(masks[2]);
-    for (int c = 0; c < (1 << 16); ++c) {
-        table.table[c] = static_cast<std::uint32_t>(place(getr16(c), red) | place(getg16(c), green) |
-                                                    place(getb16(c), blue));
-    }
-    return table.table;
-}
-
-// 5-6-5 to 8-8-8, each channel widened by repeating its top bits, the way
-// the library scales channels to 8 bits (to within one step of 255).
-inline std::uint32_t expand565(std::uint32_t c)
-{
-    const std::uint32_t red = c >> 11;
-    const std::uint32_t green = (c >> 5) & 0x3f;
-    const std::uint32_t blue = c & 0x1f;
-    return (((red << 3) | (red >> 2)) << 16) | (((green << 2) | (green >> 4)) << 8) | ((blue << 3) | (blue >> 2));
-}
 
 // How a copy writes window pixels.
 struct Writer {
@@ -712,5 +624,9 @@ void set_palette_to_hdc(HDC, PALETTE)
 
 void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
 {
-    copyIntoWindow(dc, bitmap, x, y, 1, false);
+    if (dc && !deviceContextDrawable(dc)) {
+        failWindowSystem("the window is not TrueColor at 16, 24 or 32 bits per pixel; velmora draws in true colour only");
+    } else if (!copyIntoWindow(dc, bitmap, x, y, 1, false)) {
+        failWindowSystem("out of memory for the copy into the window");
+    }
 }

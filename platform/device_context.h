@@ -26,6 +26,10 @@ long deviceContextHeight(HDC dc);
 // at 16 or 32 bits per pixel (or 24, the slow way).
 bool deviceContextDrawable(HDC dc);
 
+// The window system can't go on (a copy into a window could not be made,
+// memory ran out): the message loop says why, once, and ends with -1.
+void failWindowSystem(const char* reason);
+
 // Copies the whole of a 16-bit bitmap into the window, enlarged scale
 // times by whole-pixel blocks, with its top-left corner at x, y. Only the
 // parts that differ from what the window last received are converted and

@@ -1,5 +1,6 @@
 // The full-screen run's X display beyond the library's own driver: the
-// mode settling before the run trusts the pointer and the focus.
+// mode settling before the run trusts the pointer and the focus, and the
+// conversion of its 16-bit screen to the display's own pixels.
 
 #include <allegro.h>
 // X's own BOOL (from its protocol headers) would clash with the layer's.
@@ -7,7 +8,16 @@
 #include <xalleg.h>
 #undef BOOL
 
+#include <atomic>
+#include <cstdint>
+
+#include "platform/pixel_format.h"
 #include "platform/posix_host.h"
+#include "platform/x_connection.h"
+
+// The X mouse driver's handler of each pointer event (the library's own
+// name; the library does not declare it for programs).
+extern "C" void (*_xwin_mouse_interrupt)(int x, int y, int z, int w, int buttons);
 
 namespace {
 
@@ -16,7 +26,86 @@ namespace {
 constexpr int SETTLE_LIMIT_MS = 3000;
 constexpr int SETTLE_STEP_MS = 5;
 
+struct FullScreenState {
+    // The 16-bit screen's pixels as the visual's, for our conversion.
+    const std::uint32_t* table = nullptr;
+    // The X mouse driver's handler of each pointer event, and whether one
+    // of them has had a button down since the watch began.
+    void (*mouseEvent)(int, int, int, int, int) = nullptr;
+    std::atomic<int> buttonPressed{0};
+};
+
+FullScreenState state;
+
+// On the library's input thread, for every pointer event, before the
+// library's own handler.
+void onMouseEvent(int x, int y, int z, int w, int buttons)
+{
+    if (buttons) {
+        state.buttonPressed = 1;
+    }
+    if (state.mouseEvent) {
+        state.mouseEvent(x, y, z, w, buttons);
+    }
+}
+
+// The library's screen, rows sy to sy + sh and columns sx to sx + sw, into
+// the X image that it puts on the display: one lookup a pixel.
+template <typename Pixel>
+void convertScreen(int sx, int sy, int sw, int sh)
+{
+    for (int row = sy; row < sy + sh; ++row) {
+        const std::uint16_t* source = reinterpret_cast<const std::uint16_t*>(_xwin.screen_line[row]) + sx;
+        Pixel* target = reinterpret_cast<Pixel*>(_xwin.buffer_line[row]) + sx;
+        for (int i = 0; i < sw; ++i) {
+            target[i] = static_cast<Pixel>(state.table[source[i]]);
+        }
+    }
+}
+
 }  // namespace
+
+void watchMouseButtons()
+{
+    if (_xwin_mouse_interrupt && _xwin_mouse_interrupt != onMouseEvent) {
+        XLOCK();
+        state.mouseEvent = _xwin_mouse_interrupt;
+        _xwin_mouse_interrupt = onMouseEvent;
+        XUNLOCK();
+    }
+}
+
+bool mouseButtonPressed()
+{
+    return state.buttonPressed != 0;
+}
+
+bool fullScreenModeDrawable(const char** whyNot)
+{
+    if (!_xwin.display || _xwin.in_dga_mode || !_xwin.visual) {
+        return true;
+    }
+    if (_xwin.visual->c_class != TrueColor) {
+        *whyNot = "the display is not TrueColor (a palette of 8 bits or fewer); velmora draws in true colour only";
+        return false;
+    }
+    // Where the formats match, the library draws straight into the image;
+    // otherwise its own conversion is right for some visuals only (from
+    // 5-6-5 to a 15-bit visual it copies the pixels unchanged).
+    if (_xwin.matching_formats || (_xwin.fast_visual_depth != 16 && _xwin.fast_visual_depth != 32)) {
+        return true;
+    }
+    state.table = pixelTableFor(_xwin.visual);
+    if (!state.table) {
+        *whyNot = "out of memory for the screen's colours";
+        return false;
+    }
+    XLOCK();
+    _xwin.screen_to_buffer =
+        _xwin.fast_visual_depth == 16 ? convertScreen<std::uint16_t> : convertScreen<std::uint32_t>;
+    XUNLOCK();
+    return true;
+}
 
 void settleFullScreenMode()
 {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/win32.h"
@@ -43,11 +44,16 @@ int openPrivateDirectory(const std::string& path)
     return fd;
 }
 
-// The user's temporary directory: TMPDIR where it is an absolute path.
+// The user's temporary directory: TMPDIR where it is an absolute path to
+// a directory that exists; /tmp where it is unset, empty or anything else.
 std::string temporaryDirectory()
 {
     const char* tmp = std::getenv("TMPDIR");
-    return tmp && tmp[0] == '/' ? tmp : "/tmp";
+    struct stat info;
+    if (tmp && tmp[0] == '/' && stat(tmp, &info) == 0 && S_ISDIR(info.st_mode)) {
+        return tmp;
+    }
+    return "/tmp";
 }
 
 // The user's runtime directory where it is set and private; otherwise a
@@ -100,7 +106,12 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
         return nullptr;
     }
     // Ownership is always requested: the shell takes the guard to hold it.
-    Guard* guard = new Guard{fd, false};
+    Guard* guard = new (std::nothrow) Guard{fd, false};
+    if (!guard) {
+        close(fd);
+        state.lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         guard->owned = true;
         state.lastError = ERROR_SUCCESS;

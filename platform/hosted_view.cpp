@@ -221,9 +221,10 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
         const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec timeout = {static_cast<time_t>(nanoseconds / 1000000000),
                                   static_cast<long>(nanoseconds % 1000000000)};
-        // A signal cuts the wait short; so does anything from the server.
-        pollfd watch = {ConnectionNumber(view->display), POLLIN, 0};
-        ppoll(&watch, 1, &timeout, nullptr);
+        // A request to end cuts the wait short; so does anything from the
+        // server.
+        pollfd watch[2] = {{ConnectionNumber(view->display), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
+        ppoll(watch, terminationFd() >= 0 ? 2 : 1, &timeout, nullptr);
     }
 }
 

@@ -4,11 +4,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/termination.h"
 #include "platform/win32.h"
 #include "platform/x_connection.h"
 
@@ -139,6 +141,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT)
 
     bool open = true;
     while (open) {
+        // A request to end closes the box as the OK button would.
+        if (terminationRequested()) {
+            break;
+        }
+        if (XPending(display) == 0) {
+            pollfd watch[2] = {{ConnectionNumber(display), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
+            poll(watch, terminationFd() >= 0 ? 2 : 1, -1);
+            continue;
+        }
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {

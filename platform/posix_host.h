@@ -16,6 +16,19 @@
 // Gives the full-screen window the program's title as well.
 void settleFullScreenMode();
 
+// The library's mouse state shows a button only while it is down when the
+// run looks; a press released before that, as a tap on a touchpad or a
+// click sent as one pair of events gives, is seen through these: from the
+// watch on (once the mouse is installed), whether any button went down.
+void watchMouseButtons();
+bool mouseButtonPressed();
+
+// Whether the full-screen mode's picture will be right on this display:
+// false, with the reason, for a display without true colour. On a true
+// colour display whose pixels differ from the library's, the library's
+// conversion of each frame is replaced by the layer's.
+bool fullScreenModeDrawable(const char** whyNot);
+
 // A Linux host ends a saver with SIGTERM, a terminal with SIGINT or SIGHUP,
 // a user with SIGQUIT. From this call on, the process's first, each is
 // recorded as a request to end instead of ending the process at once: the

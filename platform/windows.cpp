@@ -11,8 +11,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,8 @@ struct WindowsState {
     int quitCode = 0;
     // A termination request has already destroyed the windows.
     bool terminationHandled = false;
+    // Something the windows need failed; the loop can go no further.
+    bool windowSystemFailed = false;
 };
 
 WindowsState state;
@@ -173,7 +177,12 @@ unsigned short RegisterClassA(const WNDCLASSA* windowClass)
     if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) {
         return 0;
     }
-    state.classes[windowClass->lpszClassName] = *windowClass;
+    try {
+        state.classes[windowClass->lpszClassName] = *windowClass;
+    } catch (const std::bad_alloc&) {
+        failWindowSystem("out of memory for a window class");
+        return 0;
+    }
     return static_cast<unsigned short>(state.classes.size());
 }
 
@@ -198,7 +207,13 @@ BOOL GetClientRect(HWND window, RECT* rect)
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU, HINSTANCE, LPVOID)
 {
-    auto found = className ? state.classes.find(className) : state.classes.end();
+    std::map<std::string, WNDCLASSA>::iterator found;
+    try {
+        found = className ? state.classes.find(className) : state.classes.end();
+    } catch (const std::bad_alloc&) {
+        failWindowSystem("out of memory for a window");
+        return 0;
+    }
     Display* xd = display();
     // A child window needs a parent to live in.
     if (found == state.classes.end() || !xd || ((style & WS_CHILD) && parent == 0) || width <= 0 ||
@@ -224,7 +239,13 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         endXErrorTrap(xd);
         return 0;
     }
-    state.windows[window] = WindowRecord{found->second.lpfnWndProc, false, false};
+    try {
+        state.windows[window] = WindowRecord{found->second.lpfnWndProc, false, false};
+    } catch (const std::bad_alloc&) {
+        XDestroyWindow(xd, window);
+        failWindowSystem("out of memory for a window");
+        return 0;
+    }
     found->second.lpfnWndProc(window, WM_CREATE, 0, 0);
     return window;
 }
@@ -254,10 +275,21 @@ BOOL UpdateWindow(HWND window)
     return TRUE;
 }
 
+void failWindowSystem(const char* reason)
+{
+    if (!state.windowSystemFailed) {
+        std::fprintf(stderr, "velmora: %s\n", reason);
+        state.windowSystemFailed = true;
+    }
+}
+
 BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
 {
     WindowsState& s = state;
     for (;;) {
+        if (s.windowSystemFailed) {
+            return -1;
+        }
         Display* x = display();
         // Asked to end: the windows go, as if their owner had closed them,
         // and their WM_DESTROY ends the loop in the usual way.
@@ -271,6 +303,7 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
             }
         }
         if (x && !takeEvents(x)) {
+            std::fputs("velmora: lost the X display\n", stderr);
             s.displayLost = true;
             return -1;
         }
@@ -287,9 +320,10 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
-        // A signal cuts the wait short.
-        pollfd watch = {ConnectionNumber(x), POLLIN, 0};
-        poll(&watch, 1, timeout);
+        // A request to end cuts the wait short; so does anything from the
+        // server.
+        pollfd watch[2] = {{ConnectionNumber(x), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
+        poll(watch, terminationFd() >= 0 ? 2 : 1, timeout);
     }
 }
 
@@ -323,7 +357,12 @@ std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMER
     }
     KillTimer(window, id);
     const auto period = std::chrono::milliseconds(std::max<UINT>(milliseconds, 1));
-    state.timers.push_back(Timer{window, id, period, Clock::now() + period});
+    try {
+        state.timers.push_back(Timer{window, id, period, Clock::now() + period});
+    } catch (const std::bad_alloc&) {
+        failWindowSystem("out of memory for a timer");
+        return 0;
+    }
     return id;
 }
 

@@ -2,6 +2,7 @@
 // timer through the window system's message loop.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "scene/scene.h"
@@ -30,6 +31,8 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
         RECT area;
         // A number that names no window has no size to make a bitmap from.
         if (!GetClientRect(parentWindow, &area)) {
+            std::fprintf(stderr, "velmora: window %lu names no window on the display (or there is no display)\n",
+                         static_cast<unsigned long>(parentWindow));
             return -1;
         }
         width = static_cast<int>(area.right);
@@ -43,6 +46,7 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     backBuffer = create_bitmap(width, height);
     // The scene draws into the back buffer from its first step on.
     if (!backBuffer) {
+        std::fprintf(stderr, "velmora: out of memory for the back buffer\n");
         return -1;
     }
     startPreviewScene();
@@ -53,6 +57,12 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     // Without a window no message would ever come to end the loop: no
     // parent given, or the host gone before the window could be made.
     if (!window) {
+        if (parentWindow) {
+            std::fprintf(stderr, "velmora: cannot make the preview's window inside window %lu\n",
+                         static_cast<unsigned long>(parentWindow));
+        } else {
+            std::fprintf(stderr, "velmora: no window to draw in: the preview needs its host's window id, as /p ID\n");
+        }
         return endRun(nullptr, -1);
     }
     ShowWindow(window, SW_SHOW);

@@ -1,6 +1,7 @@
 // The full-screen run and the switch-away flag.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "scene/scene.h"
@@ -23,47 +24,69 @@ bool setFullScreenMode()
            set_gfx_mode(GFX_DIRECTX_SAFE, FULL_SCREEN_WIDTH, FULL_SCREEN_HEIGHT, 0, 0) == 0;
 }
 
+// A start that fails says why and gives the guard back for the next run.
+int refuse(HANDLE guard, const char* reason, const char* detail = nullptr)
+{
+    std::fprintf(stderr, "velmora: %s%s%s\n", reason, detail ? ": " : "", detail ? detail : "");
+    return endRun(guard, -1);
+}
+
 }  // namespace
 
 int runSaver(HINSTANCE, HINSTANCE, HWND)
 {
     quitRequested = 0;
+    // A host that asks the saver to end takes the display away as well;
+    // one that asked before the run took its guard ends it here.
+    onTerminationRequest(onSwitchOut);
+    if (!displayActive) {
+        return 0;
+    }
 
     HANDLE guard = CreateMutexA(nullptr, TRUE, GUARD_NAME);
     if (!guard) {
+        std::fprintf(stderr, "velmora: cannot take the guard: its directory is missing or not private to you\n");
         return -1;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         // Another full-screen run holds it; leave that run alone.
         CloseHandle(guard);
+        std::fprintf(stderr, "velmora: another full-screen run holds the guard\n");
         return -1;
     }
 
+    // The library's own handlers of the signals never see one.
+    holdTermination();
+    const int started = install_allegro(SYSTEM_AUTODETECT, &errno, atexit);
+    resumeTermination();
     // Without a display the library can't start, and every later call into
     // it would fault.
-    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
-        return endRun(guard, -1);
+    if (started != 0) {
+        return refuse(guard, "cannot start: no X display", allegro_error[0] ? allegro_error : nullptr);
     }
     set_window_title(SAVER_TITLE);
     install_keyboard();
     install_mouse();
+    // A press counts even when it is released before the loop looks.
+    watchMouseButtons();
     install_timer();
     set_color_depth(COLOUR_DEPTH);
-    // A start that fails gives the guard back for the next run.
     if (!setFullScreenMode()) {
-        return endRun(guard, -1);
+        return refuse(guard, "no 640x480 16-bit full-screen mode", allegro_error);
+    }
+    const char* whyNot = "";
+    if (!fullScreenModeDrawable(&whyNot)) {
+        return refuse(guard, whyNot);
     }
 
     set_display_switch_mode(SWITCH_BACKAMNESIA);
     // The focus changes of our own start-up are no switch away.
     settleFullScreenMode();
     set_display_switch_callback(SWITCH_OUT, onSwitchOut);
-    // A host that asks the saver to end takes the display away as well.
-    onTerminationRequest(onSwitchOut);
 
     backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!backBuffer) {
-        return endRun(guard, -1);
+        return refuse(guard, "out of memory for the back buffer");
     }
     startSaverScene();
     tickScene();
@@ -72,7 +95,8 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
     const int startY = mouse_y;
     int ticks = retrace_count;
 
-    while (displayActive && !quitRequested && !mouse_b && mouse_x == startX && mouse_y == startY) {
+    while (displayActive && !quitRequested && !mouse_b && !mouseButtonPressed() && mouse_x == startX &&
+           mouse_y == startY) {
         // One tick for every count of the retrace counter, however long the
         // last frame took; the loop never waits.
         while (ticks < retrace_count) {
