@@ -32,11 +32,18 @@ Channel channelOf(unsigned long mask)
     return channel;
 }
 
-// An 8-bit channel value widened or narrowed to the channel's width.
+// An 8-bit channel value widened or narrowed to the channel's width. A
+// wider channel repeats the value's top bits below it, so that full
+// brightness stays full (255 as 1023, not 1020, in ten bits).
 unsigned long place(int value8, Channel channel)
 {
-    if (channel.bits >= 8) {
-        return static_cast<unsigned long>(value8) << (channel.shift + channel.bits - 8);
+    if (channel.bits > 8) {
+        const int extra = channel.bits - 8;
+        const unsigned long wide = (static_cast<unsigned long>(value8) << extra) | (value8 >> (8 - extra));
+        return wide << channel.shift;
+    }
+    if (channel.bits == 8) {
+        return static_cast<unsigned long>(value8) << channel.shift;
     }
     return static_cast<unsigned long>(value8 >> (8 - channel.bits)) << channel.shift;
 }

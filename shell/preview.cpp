@@ -31,8 +31,9 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
         RECT area;
         // A number that names no window has no size to make a bitmap from.
         if (!GetClientRect(parentWindow, &area)) {
-            std::fprintf(stderr, "velmora: window %lu names no window on the display (or there is no display)\n",
-                         static_cast<unsigned long>(parentWindow));
+            // As the request gave it: the reading keeps the sign.
+            std::fprintf(stderr, "velmora: window %ld names no window on the display (or there is no display)\n",
+                         static_cast<long>(parentWindow));
             return -1;
         }
         width = static_cast<int>(area.right);
@@ -58,8 +59,8 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     // parent given, or the host gone before the window could be made.
     if (!window) {
         if (parentWindow) {
-            std::fprintf(stderr, "velmora: cannot make the preview's window inside window %lu\n",
-                         static_cast<unsigned long>(parentWindow));
+            std::fprintf(stderr, "velmora: cannot make the preview's window inside window %ld\n",
+                         static_cast<long>(parentWindow));
         } else {
             std::fprintf(stderr, "velmora: no window to draw in: the preview needs its host's window id, as /p ID\n");
         }

@@ -62,7 +62,13 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
     // Without a display the library can't start, and every later call into
     // it would fault.
     if (started != 0) {
-        return refuse(guard, "cannot start: no X display", allegro_error[0] ? allegro_error : nullptr);
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            return refuse(guard, "no X display: DISPLAY is not set");
+        }
+        std::fprintf(stderr, "velmora: cannot open the X display %s%s%s\n", display, allegro_error[0] ? ": " : "",
+                     allegro_error);
+        return endRun(guard, -1);
     }
     set_window_title(SAVER_TITLE);
     install_keyboard();

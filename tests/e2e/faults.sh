@@ -4,18 +4,29 @@
 source "$(dirname "$0")/lib.sh"
 now_ms() { date +%s%3N; }
 
-# The X server killed under a run: the process ends within a second.
+# The X server killed under a run: the process ends within a second with
+# -1 (255), whatever Xlib's or the library's own handlers would do.
 kill_server_under() {
   local what=$1
   start_xvfb 640x480x24
-  if [[ $what == preview ]]; then
-    start_host 152 112
-    launch /p "$host"
-    wait_for 20 "the preview" shows_balls "$host"
-  else
-    launch /s
-    wait_for_saver
-  fi
+  case $what in
+    preview)
+      start_host 152 112
+      launch /p "$host"
+      wait_for 20 "the preview" shows_balls "$host"
+      ;;
+    hosted)
+      start_host 320 240
+      "$HACK" --window-id "$host" >"$E2E_TMP/hack.log" 2>&1 &
+      PID=$!
+      E2E_PIDS+=("$PID")
+      wait_for 20 "the hosted run" shows_balls "$host"
+      ;;
+    saver)
+      launch /s
+      wait_for_saver
+      ;;
+  esac
   kill -9 "$XVFB_PID"
   wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=
@@ -25,10 +36,15 @@ kill_server_under() {
   local elapsed=$(($(now_ms) - start)) rc=0
   wait "$PID" || rc=$?
   note "X server killed under the $what: ended with $rc after $elapsed ms"
+  [[ $rc == 255 ]] || fail "the $what ended with $rc"
   ((elapsed < 1000)) || fail "the $what took $elapsed ms to end"
+  if [[ $what == saver ]]; then
+    flock -n "$XDG_RUNTIME_DIR/Velmora.lock" true || fail "the guard is still held"
+  fi
 }
-kill_server_under saver
-kill_server_under preview
+for what in saver preview hosted; do
+  for _ in 1 2 3; do kill_server_under "$what"; done
+done
 
 start_xvfb 640x480x24
 
@@ -87,15 +103,28 @@ done
 # A fallback directory that is a link, or open to others, is refused: -1.
 rm -rf "$fallback"
 ln -s "$E2E_TMP/target" "$fallback"
-rc=0
-timeout 10 "$VELMORA" /s || rc=$?
-[[ $rc == 255 ]] || fail "fallback that is a link gave $rc"
+unsafe="cannot take the guard: its directory is missing or not private to you"
+refused "$unsafe" "$VELMORA" /s
 [[ ! -e $E2E_TMP/target/Velmora.lock ]] || fail "followed the link"
 rm "$fallback"
 mkdir -m 777 "$fallback" && chmod 777 "$fallback"
-rc=0
-timeout 10 "$VELMORA" /s || rc=$?
-[[ $rc == 255 ]] || fail "fallback open to others gave $rc"
-note "fallback directory that is a link or open to others: 255, nothing made"
+refused "$unsafe" "$VELMORA" /s
+note "fallback directory that is a link or open to others: 255 and the reason, nothing made"
+rmdir "$fallback"
+
+# A TMPDIR that is not a usable directory, with no runtime directory: the
+# guard goes under /tmp, as for an unset TMPDIR.
+unset XDG_RUNTIME_DIR
+for tmpdir in "$E2E_TMP/missing" "" "$E2E_TMP/a-file" relative/dir; do
+  touch "$E2E_TMP/a-file"
+  export TMPDIR=$tmpdir
+  launch /s
+  wait_for_saver
+  ! flock -n "/tmp/velmora-$(id -u)/Velmora.lock" true || fail "TMPDIR '$tmpdir': no guard held under /tmp"
+  refused 'another full-screen run holds the guard' "$VELMORA" /s
+  press Escape
+  expect_exit "$PID" 0 10
+done
+note "TMPDIR missing, empty, a file or relative: guard under /tmp, held"
 export XDG_RUNTIME_DIR=$saved_runtime
 echo "PASS"

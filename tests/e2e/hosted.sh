@@ -126,10 +126,8 @@ done
 note "bad settings: 2 and a one-line message naming them"
 
 # A window id that names no window: -1 and a reason.
-rc=0
-timeout 10 "$HACK" --window-id 0x3fffff 2>"$E2E_TMP/err" || rc=$?
-[[ $rc == 255 ]] || fail "a window that does not exist gave $rc"
-grep -q 'names no window' "$E2E_TMP/err" || fail "no reason given: $(cat "$E2E_TMP/err")"
+refused 'names no window' "$HACK" --window-id 0x3fffff
+refused 'cannot open the X display' env -u DISPLAY -u XSCREENSAVER_WINDOW "$HACK" --root
 
 # The display killed under a run: -1.
 start_host 640 480

@@ -41,7 +41,12 @@ wait_for() {
   done
 }
 
-alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+# Running, not a zombie waiting for its parent, nor gone (bash reaps its
+# children at any moment, so the state is read in one go).
+alive() {
+  local state
+  state=$(awk '/^State:/ { print $2 }' "/proc/$1/status" 2>/dev/null) && [[ -n $state && $state != [ZX] ]]
+}
 ended() { ! alive "$1"; }
 
 # Starts the program in the background; sets PID.
@@ -125,4 +130,15 @@ most_discs() {
 # one, so only a test's own processes tell.
 leftover_segments() {
   ipcs -m -p | awk -v pids=" $* " 'NR > 3 && NF >= 4 && index(pids, " " $3 " ") { print $1 }'
+}
+
+# refused REASON COMMAND...: the command ends within ten seconds with -1
+# (255) and one line on stderr that holds REASON.
+refused() {
+  local reason=$1 rc=0 err="$E2E_TMP/refusal.err"
+  shift
+  timeout 10 "$@" >/dev/null 2>"$err" || rc=$?
+  [[ $rc == 255 ]] || fail "'${*:0:60}' gave $rc, expected 255"
+  [[ $(wc -l <"$err") == 1 ]] && grep -qF -- "$reason" "$err" ||
+    fail "'${*:0:60}' said '$(cat "$err")', expected one line with '$reason'"
 }

@@ -55,13 +55,20 @@ elapsed=$(($(now_ms) - start))
 note "host killed: exit 0 after ${elapsed} ms"
 ((elapsed < 1000)) || fail "took ${elapsed} ms to end"
 
-# No usable window: -1 at once.
-for line in "/p" "/p 0" "/p:" "/p 4194303" "/p -5" "/p 99999999999"; do
-  rc=0
+# No usable window: -1 at once, and the reason.
+needs_id="the preview needs its host's window id"
+names_none="names no window on the display"
+while read -r reason line; do
   # shellcheck disable=SC2086
-  timeout 10 "$VELMORA" $line || rc=$?
-  [[ $rc == 255 ]] || fail "'$line' gave $rc, expected 255"
-done
+  refused "${!reason}" "$VELMORA" $line
+done <<'CASES'
+needs_id /p
+needs_id /p 0
+needs_id /p:
+names_none /p 4194303
+names_none /p -5
+needs_id /p 99999999999
+CASES
 note "no window, window 0, a window that does not exist: 255"
 
 # A preview takes no guard: it runs beside a full-screen run.

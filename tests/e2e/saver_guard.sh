@@ -7,20 +7,17 @@ start_xvfb 640x480x24
 launch /s
 first=$PID
 wait_for_saver
-rc=0
-timeout 10 "$VELMORA" /s || rc=$?
-[[ $rc == 255 ]] || fail "second /s gave $rc, expected 255"
+refused 'another full-screen run holds the guard' "$VELMORA" /s
 alive "$first" || fail "the first run ended"
 shows_balls || fail "the first run stopped drawing"
 note "second /s: 255 at once, first still running"
 press Escape
 expect_exit "$first" 0 10
 
-# Without a display the start fails and gives the guard back.
-rc=0
-env -u DISPLAY timeout 10 "$VELMORA" /s || rc=$?
-[[ $rc == 255 ]] || fail "/s without a display gave $rc, expected 255"
-note "/s without a display: 255"
+# Without a display the start fails, says so and gives the guard back.
+refused 'no X display: DISPLAY is not set' env -u DISPLAY "$VELMORA" /s
+refused 'cannot open the X display :65000' env DISPLAY=:65000 "$VELMORA" /s
+note "/s without a display, or with one that is not there: 255 and the reason"
 
 # A run killed outright leaves no lock behind.
 launch /s
