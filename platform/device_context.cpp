@@ -113,6 +113,28 @@ namespace {
 
 struct DeviceContextState {
     std::map<Window, DeviceContext> contexts;
+
+    // Windows whose display was lost are never destroyed: at the process's
+    // end their copies' memory goes back all the same, with no request to
+    // the server that is gone.
+    ~DeviceContextState()
+    {
+        for (auto& entry : contexts) {
+            DeviceContext& dc = entry.second;
+            std::free(dc.shadow);
+            std::free(dc.candidateTiles);
+            std::free(dc.extents);
+            if (dc.staging.pixels && dc.staging.shared) {
+                shmdt(dc.staging.segment.shmaddr);
+            } else {
+                std::free(dc.staging.pixels);
+            }
+            if (dc.staging.form) {
+                dc.staging.form->data = nullptr;
+                XDestroyImage(dc.staging.form);
+            }
+        }
+    }
 };
 
 DeviceContextState state;

@@ -1,8 +1,12 @@
+// The layer's connection to the X server: errors trapped around requests,
+// a lost display, reading what the server sent.
+
 #include "platform/x_connection.h"
 
 #include "platform/posix_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +49,9 @@ void installXErrorHandler()
 void watchForLostDisplay()
 {
     XSetIOErrorHandler(endForLostDisplay);
+    // A write to a server that has gone would end the process with
+    // SIGPIPE before Xlib could see the error; so it sees it.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 void beginXErrorTrap(Display* display)

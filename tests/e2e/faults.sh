@@ -36,7 +36,7 @@ kill_server_under() {
   local elapsed=$(($(now_ms) - start)) rc=0
   wait "$PID" || rc=$?
   note "X server killed under the $what: ended with $rc after $elapsed ms"
-  [[ $rc == 255 ]] || fail "the $what ended with $rc"
+  [[ $rc == 255 ]] || { cat "$E2E_TMP"/*.log >&2; fail "the $what ended with $rc"; }
   ((elapsed < 1000)) || fail "the $what took $elapsed ms to end"
   if [[ $what == saver ]]; then
     flock -n "$XDG_RUNTIME_DIR/Velmora.lock" true || fail "the guard is still held"
