@@ -285,7 +285,8 @@ char* sharedPixels(DeviceContext& dc, size_t size)
 bool startStaging(DeviceContext& dc, int width, int scale)
 {
     const int bytesPerPixel = std::max(dc.bits, 8) / 8;
-    const size_t band = static_cast<size_t>(width) * scale * bytesPerPixel * TILE * scale + 4 * TILE * scale;
+    const size_t band =
+        static_cast<size_t>(width) * scale * bytesPerPixel * TILE * scale + static_cast<size_t>(4) * TILE * scale;
     const size_t size = std::max(STAGING_BYTES, band);
     Staging& staging = dc.staging;
     staging.pixels = sharedPixels(dc, size);

@@ -8,7 +8,11 @@
 #include <xalleg.h>
 #undef BOOL
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/pixel_format.h"
@@ -25,6 +29,12 @@ namespace {
 // settles does not hold up the run. Milliseconds.
 constexpr int SETTLE_LIMIT_MS = 3000;
 constexpr int SETTLE_STEP_MS = 5;
+
+// What the start-up adds to the address space under a limit, from the
+// library's start to the first frame: about 13.5 MiB here (the smallest
+// limit that starts is 26.5 MiB, of which 13 MiB are mapped before the
+// library starts), and a margin.
+constexpr size_t START_ROOM_BYTES = 16u << 20;
 
 struct FullScreenState {
     // The 16-bit screen's pixels as the visual's, for our conversion.
@@ -64,6 +74,22 @@ void convertScreen(int sx, int sy, int sw, int sh)
 }
 
 }  // namespace
+
+bool roomToStartFullScreen()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return true;
+    }
+    // A mapping of that size counts against the limit as the start-up's
+    // allocations will; it is given back at once.
+    void* room = mmap(nullptr, START_ROOM_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) {
+        return false;
+    }
+    munmap(room, START_ROOM_BYTES);
+    return true;
+}
 
 void watchMouseButtons()
 {

@@ -23,6 +23,12 @@ void settleFullScreenMode();
 void watchMouseButtons();
 bool mouseButtonPressed();
 
+// Under a limit on the address space (ulimit -v), the library's start-up
+// can fail an allocation inside Xlib, which aborts the process instead of
+// reporting it. Whether the room that the start-up takes is there; always
+// true without such a limit.
+bool roomToStartFullScreen();
+
 // Whether the full-screen mode's picture will be right on this display:
 // false, with the reason, for a display without true colour. On a true
 // colour display whose pixels differ from the library's, the library's

@@ -80,7 +80,7 @@ struct WNDCLASSA {
 
 // TRUE as the library has it (-1), so that either header may come first.
 #ifndef TRUE
-#define TRUE -1
+#define TRUE (-1)
 #define FALSE 0
 #endif
 

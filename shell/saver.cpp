@@ -55,6 +55,9 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
         return -1;
     }
 
+    if (!roomToStartFullScreen()) {
+        return refuse(guard, "not enough memory to start the full-screen mode");
+    }
     // The library's own handlers of the signals never see one.
     holdTermination();
     const int started = install_allegro(SYSTEM_AUTODETECT, &errno, atexit);

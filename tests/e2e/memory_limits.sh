@@ -10,7 +10,7 @@ start_xvfb 640x480x24
 start_host 8000 8000
 
 limits=()
-for ((kib = 15000; kib <= 41000; kib += 2000)); do limits+=("$kib"); done
+for ((kib = 15000; kib <= 41000; kib += 1000)); do limits+=("$kib"); done
 for ((kib = 60000; kib <= 420000; kib += 40000)); do limits+=("$kib"); done
 
 for kind in saver preview hosted; do

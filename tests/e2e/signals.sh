@@ -89,7 +89,9 @@ for signal in TERM INT HUP QUIT KILL; do
   done
   summary=
   for rc in "${!outcomes[@]}"; do summary+=" $rc x${outcomes[$rc]}"; done
-  note "$kind, SIG$signal at $runs moments from 0 to 300 ms and twice while drawing:$summary; guard free, no segment left"
+  left="no segment left"
+  [[ $kind == saver ]] && left="guard free, $left"
+  note "$kind, SIG$signal at $runs moments from 0 to 300 ms and twice while drawing:$summary; $left"
   unset outcomes
 done
 echo "PASS"
