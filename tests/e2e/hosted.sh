@@ -99,7 +99,10 @@ wait_for 20 "a hundred balls" shows_balls "$host"
 n=$(most_discs "$host" 3)
 lit=$(lit_pixels "$E2E_TMP/most.png")
 note "--count 100: $n blobs, $lit lit pixels"
-((lit > 60000)) || fail "--count 100 lights only $lit pixels"
+# Ten balls, even the largest, light at most about 11,000 pixels and show
+# as ten blobs at most; a hundred, with their overlaps and dark ones, far
+# more of both.
+((n > 40 && lit > 25000)) || fail "--count 100 shows $n blobs and lights only $lit pixels"
 kill "$PID"
 expect_exit "$PID" 0 10
 # The text is pure white, which no ball is: their blue stops at 254.
