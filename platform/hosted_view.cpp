@@ -5,7 +5,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <cerrno>
 #include <chrono>
@@ -214,17 +213,10 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
             break;
         }
         XFlush(view->display);
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             return HostedEvent::Due;
         }
-        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec timeout = {static_cast<time_t>(nanoseconds / 1000000000),
-                                  static_cast<long>(nanoseconds % 1000000000)};
-        // A request to end cuts the wait short; so does anything from the
-        // server.
-        pollfd watch[2] = {{ConnectionNumber(view->display), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
-        ppoll(watch, terminationFd() >= 0 ? 2 : 1, &timeout, nullptr);
+        waitForServer(view->display, &deadline);
     }
 }
 

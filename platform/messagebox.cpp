@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,8 +145,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT)
             break;
         }
         if (XPending(display) == 0) {
-            pollfd watch[2] = {{ConnectionNumber(display), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
-            poll(watch, terminationFd() >= 0 ? 2 : 1, -1);
+            waitForServer(display, nullptr);
             continue;
         }
         XEvent event;

@@ -8,7 +8,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -314,16 +313,14 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
         if (!x || (s.windows.empty() && s.timers.empty())) {
             return -1;
         }
-        int timeout = -1;
-        if (!s.timers.empty()) {
-            const Clock::time_point due = earliestTimer(s.timers)->due;
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
-            timeout = static_cast<int>(std::max<long long>(0, wait));
-        }
         // A request to end cuts the wait short; so does anything from the
         // server.
-        pollfd watch[2] = {{ConnectionNumber(x), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
-        poll(watch, terminationFd() >= 0 ? 2 : 1, timeout);
+        if (s.timers.empty()) {
+            waitForServer(x, nullptr);
+        } else {
+            const Clock::time_point due = earliestTimer(s.timers)->due;
+            waitForServer(x, &due);
+        }
     }
 }
 

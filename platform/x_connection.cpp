@@ -4,11 +4,14 @@
 #include "platform/x_connection.h"
 
 #include "platform/posix_host.h"
+#include "platform/termination.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,4 +84,17 @@ bool readFromServer(Display* display)
         XEventsQueued(display, QueuedAfterReading);
     }
     return true;
+}
+
+void waitForServer(Display* display, const std::chrono::steady_clock::time_point* deadline)
+{
+    timespec timeout = {0, 0};
+    if (deadline) {
+        const auto left = *deadline - std::chrono::steady_clock::now();
+        const long long nanoseconds = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+        timeout = {static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+    }
+    pollfd watch[2] = {{ConnectionNumber(display), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
+    ppoll(watch, terminationFd() >= 0 ? 2 : 1, deadline ? &timeout : nullptr, nullptr);
 }

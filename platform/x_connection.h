@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+
 // Installs the layer's handler, once for the process: an error is recorded
 // instead of ending the process, as Xlib's own handler would.
 void installXErrorHandler();
@@ -20,3 +22,7 @@ bool endXErrorTrap(Display* display);
 // nothing to read. Asked before Xlib reads, whose own answer to a lost
 // connection is to end the process.
 bool readFromServer(Display* display);
+
+// Sleeps until the server sends something, a request to end comes, or
+// the deadline passes (no deadline: until one of the other two).
+void waitForServer(Display* display, const std::chrono::steady_clock::time_point* deadline);
