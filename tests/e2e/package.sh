@@ -59,6 +59,18 @@ for licence in Expat Allegro-gift-ware X11; do
 done
 note "every file where Debian keeps it"
 
+# The manual page: no warning from groff, and at 80 columns every path on
+# one line, never broken by a hyphen.
+page="$root/usr/share/man/man6/velmora.6.gz"
+warnings=$(zcat "$page" | groff -ww -man -z 2>&1)
+[[ -z $warnings ]] || fail "groff warns: $warnings"
+rendered=$(zcat "$page" | MANWIDTH=80 man -l - 2>/dev/null | col -b)
+for path in /usr/libexec/xscreensaver/velmora-hack /usr/share/xscreensaver/config/velmora-hack.xml \
+  /usr/share/applications/screensavers/velmora.desktop /usr/share/doc/velmora/copyright '$XDG_RUNTIME_DIR/Velmora.lock'; do
+  grep -qF -- "$path" <<<"$rendered" || fail "the manual page at 80 columns breaks $path"
+done
+note "manual page: groff -ww clean, no path broken at 80 columns"
+
 for program in /usr/bin/velmora /usr/libexec/xscreensaver/velmora-hack; do
   sections=$(readelf -S -W "$root$program")
   ! grep -qE ' \.(symtab|comment|debug_info) ' <<<"$sections" || fail "$program is not stripped"
