@@ -146,7 +146,6 @@ wait "$PID" || rc=$?
 note "display killed: ended with $rc after $(($(now_ms) - start)) ms"
 [[ $rc == 255 ]] || fail "a lost display ended the run with $rc"
 
-left=$(leftover_segments "${E2E_PIDS[@]}")
-[[ -z $left ]] || fail "shared memory left behind: $left"
+expect_no_segments "the hosted runs" "${E2E_PIDS[@]}"
 note "no shared memory left behind"
 echo "PASS"

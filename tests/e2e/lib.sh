@@ -132,6 +132,21 @@ leftover_segments() {
   ipcs -m -p | awk -v pids=" $* " 'NR > 3 && NF >= 4 && index(pids, " " $3 " ") { print $1 }'
 }
 
+# expect_no_segments WHAT PID...: none of these processes' segments is
+# left. A segment marked for removal lives on while the X server still has
+# it attached, until the server sees its client gone; so this waits a
+# little for that before it fails.
+no_segments_of() { [[ -z $(leftover_segments "$@") ]]; }
+expect_no_segments() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + 10))
+  until no_segments_of "$@"; do
+    ((SECONDS < deadline)) || fail "$what: shared memory left behind: $(leftover_segments "$@" | tr '\n' ' ')"
+    sleep 0.05
+  done
+}
+
 # refused REASON COMMAND...: the command ends within ten seconds with -1
 # (255) and one line on stderr that holds REASON.
 refused() {

@@ -111,8 +111,7 @@ wait_for 10 "xscreensaver to exit" ended "$XSS_PID"
 if pgrep -f "$hack_path" | xargs -r ps -o stat= -p | grep -qv Z; then
   fail "a velmora process was left running"
 fi
-left=$(leftover_segments "$hack_pid" "${E2E_PIDS[@]}")
-[[ -z $left ]] || fail "shared memory left behind: $left"
+expect_no_segments "xscreensaver's hack" "$hack_pid" "${E2E_PIDS[@]}"
 rm -rf "$xss_dir"
 note "xscreensaver: deactivating ends the hack, nothing left running, no shared memory left"
 echo "PASS"

@@ -50,7 +50,7 @@ for kind in saver preview hosted; do
       127) grep -q 'error while loading shared libraries' "$log" || fail "$kind under $kib KiB: 127: $(cat "$log")" ;;
       *) fail "$kind under $kib KiB: exit $rc: $(cat "$log")" ;;
     esac
-    [[ -z $(leftover_segments "$PID") ]] || fail "$kind under $kib KiB: left shared memory"
+    expect_no_segments "$kind under $kib KiB" "$PID"
     reason=$rc
     [[ $rc == 255 ]] && reason="255 ($(sed 's/^velmora: //' "$log"))"
     outcomes[$reason]=$((${outcomes[$reason]:-0} + 1))

@@ -70,7 +70,7 @@ check_left() {
   if [[ $kind == saver && -e $guard ]]; then
     flock -n "$guard" true || fail "$what: the guard is still held"
   fi
-  [[ -z $(leftover_segments "$PID") ]] || fail "$what: left shared memory: $(leftover_segments "$PID")"
+  expect_no_segments "$what" "$PID"
 }
 
 declare -A expected=([TERM]=0 [INT]=0 [HUP]=129 [QUIT]=131 [KILL]=137)
