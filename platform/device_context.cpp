@@ -472,9 +472,7 @@ HDC openDeviceContext(Display* display, Window window)
         return cached;
     }
     XWindowAttributes attributes;
-    beginXErrorTrap(display);
-    const Status status = XGetWindowAttributes(display, window, &attributes);
-    if (!endXErrorTrap(display) || status == 0) {
+    if (!readWindowAttributes(display, window, &attributes)) {
         return nullptr;
     }
     DeviceContext context = {display, window, nullptr, attributes.visual, attributes.depth,

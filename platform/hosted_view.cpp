@@ -137,9 +137,7 @@ HostedView* openHostedView(HWND host, const char** whyNot)
         return nullptr;
     }
     XWindowAttributes attributes;
-    beginXErrorTrap(display);
-    const Status status = XGetWindowAttributes(display, host, &attributes);
-    if (!endXErrorTrap(display) || status == 0 || attributes.c_class != InputOutput) {
+    if (!readWindowAttributes(display, host, &attributes) || attributes.c_class != InputOutput) {
         release(view);
         *whyNot = "that window id names no window that can be drawn into";
         return nullptr;

@@ -35,9 +35,7 @@ XFontStruct* loadReadableFont(Display* display)
 bool windowExists(Display* display, Window window)
 {
     XWindowAttributes attributes;
-    beginXErrorTrap(display);
-    const Status status = XGetWindowAttributes(display, window, &attributes);
-    return endXErrorTrap(display) && status != 0;
+    return readWindowAttributes(display, window, &attributes);
 }
 
 struct Layout {

@@ -193,9 +193,7 @@ BOOL GetClientRect(HWND window, RECT* rect)
         return FALSE;
     }
     XWindowAttributes attributes;
-    beginXErrorTrap(x);
-    const Status status = XGetWindowAttributes(x, window, &attributes);
-    if (!endXErrorTrap(x) || status == 0) {
+    if (!readWindowAttributes(x, window, &attributes)) {
         return FALSE;
     }
     rect->right = attributes.width;

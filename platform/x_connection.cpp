@@ -70,6 +70,13 @@ bool endXErrorTrap(Display* display)
     return state.lastErrorCode == 0;
 }
 
+bool readWindowAttributes(Display* display, Window window, XWindowAttributes* attributes)
+{
+    beginXErrorTrap(display);
+    const Status status = XGetWindowAttributes(display, window, attributes);
+    return endXErrorTrap(display) && status != 0;
+}
+
 bool readFromServer(Display* display)
 {
     pollfd watch = {ConnectionNumber(display), POLLIN, 0};

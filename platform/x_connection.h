@@ -17,6 +17,10 @@ void installXErrorHandler();
 void beginXErrorTrap(Display* display);
 bool endXErrorTrap(Display* display);
 
+// The window's attributes, read under the trap: false when the window does
+// not exist (or is no longer there), as for an id from outside.
+bool readWindowAttributes(Display* display, Window window, XWindowAttributes* attributes);
+
 // Reads what the server has sent, if anything, into Xlib's queue. False
 // when the server has hung up: poll says so, or a readable socket has
 // nothing to read. Asked before Xlib reads, whose own answer to a lost

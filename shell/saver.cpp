@@ -69,9 +69,9 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
         if (!display || !*display) {
             return refuse(guard, "no X display: DISPLAY is not set");
         }
-        std::fprintf(stderr, "velmora: cannot open the X display %s%s%s\n", display, allegro_error[0] ? ": " : "",
-                     allegro_error);
-        return endRun(guard, -1);
+        char reason[128];
+        std::snprintf(reason, sizeof reason, "cannot open the X display %s", display);
+        return refuse(guard, reason, allegro_error[0] ? allegro_error : nullptr);
     }
     set_window_title(SAVER_TITLE);
     install_keyboard();

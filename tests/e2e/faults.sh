@@ -17,9 +17,7 @@ kill_server_under() {
       ;;
     hosted)
       start_host 320 240
-      "$HACK" --window-id "$host" >"$E2E_TMP/hack.log" 2>&1 &
-      PID=$!
-      E2E_PIDS+=("$PID")
+      launch_hack --window-id "$host"
       wait_for 20 "the hosted run" shows_balls "$host"
       ;;
     saver)

@@ -8,12 +8,6 @@ start_xvfb 1920x1080x24
 now_ms() { date +%s%3N; }
 
 # The adapter on a host window; sets PID.
-hack() {
-  "$HACK" "$@" >"$E2E_TMP/hack.log" 2>&1 &
-  PID=$!
-  E2E_PIDS+=("$PID")
-}
-
 child_of() {
   local child
   child=$(xwininfo -children -id "$1" | awk '/^ +0x/ {print $1; exit}')
@@ -26,7 +20,7 @@ size_of() { xwininfo -id "$1" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print
 for case in "640 480 1" "1920 1080 2" "200 150 1"; do
   read -r w h scale <<<"$case"
   start_host "$w" "$h"
-  hack --window-id "$host"
+  launch_hack --window-id "$host"
   wait_for 20 "balls in a ${w}x${h} window" shows_balls "$host"
   child=$(child_of "$host")
   [[ $(size_of "$child") == "${w}x${h}" ]] || fail "the run's window is $(size_of "$child") in a ${w}x${h} host"
@@ -55,7 +49,7 @@ done
 
 # A resize to another scale starts the scene afresh on the new size.
 start_host 640 480
-hack --window-id "$host"
+launch_hack --window-id "$host"
 wait_for 20 "balls before the resize" shows_balls "$host"
 echo "resize 1280 960" >&"${HOST[1]}"
 read -r _ <&"${HOST[0]}"
@@ -75,9 +69,9 @@ note "host window destroyed: 0"
 start_host 300 200 2
 first=$host
 read -r second <&"${HOST[0]}"
-hack --window-id "$first"
+launch_hack --window-id "$first"
 one=$PID
-hack --window-id "$(printf '0x%x' "$second")"
+launch_hack --window-id "$(printf '0x%x' "$second")"
 two=$PID
 wait_for 20 "balls in the first window" shows_balls "$first"
 wait_for 20 "balls in the second window" shows_balls "$second"
@@ -88,13 +82,13 @@ note "two runs side by side; SIGINT ends both with 0"
 
 # The settings: one ball, a hundred, the frame rate.
 start_host 640 480
-hack --window-id "$host" --count 1
+launch_hack --window-id "$host" --count 1
 wait_for 20 "one ball" shows_balls "$host"
 n=$(most_discs "$host" 6)
 ((n == 1)) || fail "--count 1 shows $n balls"
 kill "$PID"
 expect_exit "$PID" 0 10
-hack --window-id "$host" --count 100
+launch_hack --window-id "$host" --count 100
 wait_for 20 "a hundred balls" shows_balls "$host"
 n=$(most_discs "$host" 3)
 lit=$(lit_pixels "$E2E_TMP/most.png")
@@ -106,7 +100,7 @@ note "--count 100: $n blobs, $lit lit pixels"
 kill "$PID"
 expect_exit "$PID" 0 10
 # The text is pure white, which no ball is: their blue stops at 254.
-hack --window-id "$host" -fps
+launch_hack --window-id "$host" -fps
 sleep 2
 screenshot "$E2E_TMP/fps.png" "$host"
 white=$(convert "$E2E_TMP/fps.png" -crop 200x16+0+0 -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h+0.5)]' info:)
@@ -134,7 +128,7 @@ refused 'cannot open the X display' env -u DISPLAY -u XSCREENSAVER_WINDOW "$HACK
 
 # The display killed under a run: -1.
 start_host 640 480
-hack --window-id "$host"
+launch_hack --window-id "$host"
 wait_for 20 "balls before the display goes" shows_balls "$host"
 kill -9 "$XVFB_PID"
 wait "$XVFB_PID" 2>/dev/null || true

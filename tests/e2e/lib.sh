@@ -56,6 +56,13 @@ launch() {
   E2E_PIDS+=("$PID")
 }
 
+# The same for the daemons' entry, velmora-hack.
+launch_hack() {
+  "$HACK" "$@" >"$E2E_TMP/hack.log" 2>&1 &
+  PID=$!
+  E2E_PIDS+=("$PID")
+}
+
 # expect_exit PID CODE SECONDS: the process ends within the limit with CODE.
 expect_exit() {
   local pid=$1 code=$2 limit=$3 rc=0

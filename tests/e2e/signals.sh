@@ -18,11 +18,7 @@ start_run() {
   case $kind in
     saver) launch /s ;;
     preview) launch /p "$host" ;;
-    hosted)
-      "$HACK" --window-id "$host" >"$E2E_TMP/out.hack.log" 2>&1 &
-      PID=$!
-      E2E_PIDS+=("$PID")
-      ;;
+    hosted) launch_hack --window-id "$host" ;;
   esac
 }
 
@@ -83,7 +79,7 @@ for signal in TERM INT HUP QUIT KILL; do
     outcomes[$rc]=$((${outcomes[$rc]:-0} + 1))
     check_left "SIG$signal at $when"
     [[ $rc == "${expected[$signal]}" ]] || {
-      cat "$E2E_TMP"/out.*.log >&2 || true
+      cat "$E2E_TMP"/*.log >&2 || true
       fail "SIG$signal at ${when} ms: exit $rc, expected ${expected[$signal]}"
     }
   done
