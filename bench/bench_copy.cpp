@@ -111,7 +111,9 @@ void BM_RunningFrame(benchmark::State& state)
         return;
     }
     set_gdi_color_format();
-    const int scale = startHostedArea(width, height, balls);
+    HostedSettings settings;
+    settings.balls = balls;
+    const int scale = startHostedArea(width, height, settings, 1);
     for (auto _ : state) {
         tickScene();
         drawScene();

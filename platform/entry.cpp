@@ -3,7 +3,6 @@
 // makes the POSIX host's endings the program's own: the signals that ask a
 // saver to end, a lost display, and memory that runs out.
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -42,7 +41,7 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         // The last line of defence: every run answers a failed allocation
         // of its own; this is for one in a place that can't.
-        std::fputs("velmora: out of memory\n", stderr);
+        reportFailure("out of memory");
     }
     return terminationExitStatus(result);
 }

@@ -39,6 +39,7 @@ int openPrivateDirectory(const std::string& path)
     if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
         (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         close(fd);
+        errno = EACCES;
         return -1;
     }
     return fd;
@@ -75,6 +76,21 @@ int openGuardDirectory()
     return openPrivateDirectory(own);
 }
 
+// The window system's code for why a file could not be opened; a refusal
+// of ours (not private, not a directory) leaves errno at EACCES.
+DWORD errorOf(int error)
+{
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
 bool isPlainName(const char* name)
 {
     return name && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
@@ -91,17 +107,19 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
     }
     const int directory = openGuardDirectory();
     if (directory < 0) {
-        state.lastError = ERROR_ACCESS_DENIED;
+        state.lastError = errorOf(errno);
         return nullptr;
     }
     const std::string file = std::string(name) + ".lock";
     const int fd = openat(directory, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     close(directory);
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    if (fd < 0) {
+        state.lastError = errorOf(errno);
+        return nullptr;
+    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         state.lastError = ERROR_ACCESS_DENIED;
         return nullptr;
     }

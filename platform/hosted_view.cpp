@@ -187,6 +187,14 @@ void closeHostedView(HostedView* view)
     }
 }
 
+void abandonHostedView(HostedView* view)
+{
+    // The window's copy keeps its memory until the process's end gives it
+    // back without a request; the connection and the window go with the
+    // process, as the server sees its client gone.
+    delete view;
+}
+
 void hostedViewSize(const HostedView* view, int* width, int* height)
 {
     *width = view->width;
@@ -220,7 +228,10 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
 
 bool copyToHostedView(HostedView* view, BITMAP* bitmap, int scale)
 {
-    const bool copied = copyIntoWindow(view->dc, bitmap, 0, 0, scale, true);
+    // A copy that ran out of memory sent nothing, and nothing more goes.
+    if (!copyIntoWindow(view->dc, bitmap, 0, 0, scale, true)) {
+        return false;
+    }
     XFlush(view->display);
-    return copied;
+    return true;
 }

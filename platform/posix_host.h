@@ -35,6 +35,11 @@ bool roomToStartFullScreen();
 // conversion of each frame is replaced by the layer's.
 bool fullScreenModeDrawable(const char** whyNot);
 
+// Why a run refuses or fails, where this host's user sees it: one line on
+// standard error that begins with the name the program was started by,
+// as every Linux screensaver's messages do.
+void reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A Linux host ends a saver with SIGTERM, a terminal with SIGINT or SIGHUP,
 // a user with SIGQUIT. From this call on, the process's first, each is
 // recorded as a request to end instead of ending the process at once: the
@@ -74,6 +79,10 @@ HWND rootWindow();
 // copy can draw into. From now on SIGTERM and SIGINT end the wait below.
 HostedView* openHostedView(HWND host, const char** whyNot);
 void closeHostedView(HostedView* view);
+// The same for a run that can't go on, its display gone or its memory run
+// out: what is the process's own is freed, and nothing more is asked of
+// the server; the connection goes with the process.
+void abandonHostedView(HostedView* view);
 // The host window's size, in pixels, as the view last saw it.
 void hostedViewSize(const HostedView* view, int* width, int* height);
 

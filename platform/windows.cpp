@@ -10,7 +10,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
 #include <map>
 #include <new>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/device_context.h"
+#include "platform/posix_host.h"
 #include "platform/termination.h"
 #include "platform/win32.h"
 #include "platform/x_connection.h"
@@ -275,7 +275,7 @@ BOOL UpdateWindow(HWND window)
 void failWindowSystem(const char* reason)
 {
     if (!state.windowSystemFailed) {
-        std::fprintf(stderr, "velmora: %s\n", reason);
+        reportFailure("%s", reason);
         state.windowSystemFailed = true;
     }
 }
@@ -300,7 +300,7 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
             }
         }
         if (x && !takeEvents(x)) {
-            std::fputs("velmora: lost the X display\n", stderr);
+            reportFailure("lost the X display");
             s.displayLost = true;
             return -1;
         }

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 
 namespace {
 
@@ -33,8 +35,17 @@ int recordError(Display*, XErrorEvent* event)
 // safe in any state of the program.
 int endForLostDisplay(Display*)
 {
-    static const char message[] = "velmora: lost the X display\n";
-    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static const char reason[] = ": lost the X display\n";
+    // One line assembled by hand: nothing that formats is safe here.
+    char line[128];
+    std::size_t length = 0;
+    for (const char* c = program_invocation_short_name; *c && length < sizeof line - sizeof reason; ++c) {
+        line[length++] = *c;
+    }
+    for (const char c : reason) {
+        line[length++] = c;
+    }
+    const ssize_t written = write(STDERR_FILENO, line, length - 1);
     static_cast<void>(written);
     _exit(255);
 }

@@ -14,9 +14,9 @@ std::time_t calendarClock()
     return std::time(nullptr);
 }
 
-void startScene(int balls)
+void startScene(int balls, unsigned seed)
 {
-    std::srand(static_cast<unsigned>(seedClock()));
+    std::srand(seed);
     theBalls.setTarget(backBuffer);
     for (int i = 0; i < balls; ++i) {
         theBalls.add();
@@ -92,17 +92,17 @@ void BallList::clear()
 
 void startSaverScene()
 {
-    startScene(SAVER_BALLS);
+    startScene(SAVER_BALLS, static_cast<unsigned>(seedClock()));
 }
 
 void startPreviewScene()
 {
-    startScene(PREVIEW_BALLS);
+    startScene(PREVIEW_BALLS, static_cast<unsigned>(seedClock()));
 }
 
-void startHostedScene(int balls)
+void startHostedScene(int balls, unsigned seed)
 {
-    startScene(balls);
+    startScene(balls, seed);
 }
 
 void tickScene()

@@ -45,9 +45,9 @@ extern std::time_t (*seedClock)();
 void startSaverScene();
 // The same with 2 balls.
 void startPreviewScene();
-// The same with the given number of balls (within MAX_BALLS): the saver's
-// scene as a Linux daemon's settings ask for it.
-void startHostedScene(int balls);
+// The same with the given number of balls (within MAX_BALLS) and seed: the
+// saver's scene as a Linux daemon's settings ask for it.
+void startHostedScene(int balls, unsigned seed);
 // Move every ball, then read the keyboard: ESC quits, UP adds, DOWN removes.
 void tickScene();
 // Clear backBuffer to black and draw every ball onto it.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "scene/scene.h"
 #include "shell/shell.h"
@@ -67,11 +68,11 @@ private:
 
 }  // namespace
 
-int startHostedArea(int width, int height, int balls)
+int startHostedArea(int width, int height, const HostedSettings& settings, unsigned seed)
 {
-    const int scale = hostedScale(width, height);
-    const int areaWidth = width / scale;
-    const int areaHeight = height / scale;
+    const int scale = settings.scale ? settings.scale : hostedScale(width, height);
+    const int areaWidth = std::max(1, width / scale);
+    const int areaHeight = std::max(1, height / scale);
     backBuffer = create_bitmap(areaWidth, areaHeight);
     if (!backBuffer) {
         return 0;
@@ -79,7 +80,7 @@ int startHostedArea(int width, int height, int balls)
     // New balls take their start positions from the area, as they would
     // from a mode of its size.
     standInScreenSize(areaWidth, areaHeight);
-    startHostedScene(balls);
+    startHostedScene(settings.balls, seed);
     standInScreenSize(0, 0);
     tickScene();
     return scale;
@@ -90,12 +91,18 @@ int hostedScale(int width, int height)
     return std::max(1, std::min(width / FULL_SCREEN_WIDTH, height / FULL_SCREEN_HEIGHT));
 }
 
-int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate)
+unsigned hostedSeed(std::time_t now, HWND window)
+{
+    // An odd factor: in one second, no two windows share a seed.
+    return static_cast<unsigned>(now) + 2654435761u * static_cast<unsigned>(window);
+}
+
+int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
 {
     const char* whyNot = "";
     HostedView* view = openHostedView(hostWindow, &whyNot);
     if (!view) {
-        std::fprintf(stderr, "velmora: %s\n", whyNot);
+        reportFailure("%s", whyNot);
         return -1;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
@@ -107,9 +114,9 @@ int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate)
         int width = 0;
         int height = 0;
         hostedViewSize(view, &width, &height);
-        const int scale = startHostedArea(width, height, balls);
+        const int scale = startHostedArea(width, height, settings, hostedSeed(seedClock(), hostWindow));
         if (scale == 0) {
-            std::fprintf(stderr, "velmora: out of memory for the back buffer\n");
+            reportFailure("out of memory for the back buffer");
             result = -1;
             break;
         }
@@ -121,12 +128,12 @@ int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate)
         for (;;) {
             if (ticked > 0) {
                 drawScene();
-                if (showFrameRate) {
+                if (settings.showFrameRate) {
                     rate.count(ticked);
                     rate.draw(backBuffer);
                 }
                 if (!copyToHostedView(view, backBuffer, scale)) {
-                    std::fprintf(stderr, "velmora: out of memory for the copy into the window\n");
+                    reportFailure("out of memory for the copy into the window");
                     result = -1;
                     running = false;
                     break;
@@ -140,7 +147,7 @@ int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate)
             }
             if (event != HostedEvent::Due) {
                 if (event == HostedEvent::Lost) {
-                    std::fprintf(stderr, "velmora: lost the X display\n");
+                    reportFailure("lost the X display");
                     result = -1;
                 }
                 running = false;
@@ -154,6 +161,12 @@ int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate)
         }
     }
     endRun(nullptr, result);
-    closeHostedView(view);
+    // With the display gone or memory run out, nothing more goes to the
+    // server: a request now could only fail again, inside Xlib.
+    if (result == 0) {
+        closeHostedView(view);
+    } else {
+        abandonHostedView(view);
+    }
     return result;
 }

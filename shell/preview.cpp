@@ -2,7 +2,6 @@
 // timer through the window system's message loop.
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "scene/scene.h"
@@ -32,8 +31,8 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
         // A number that names no window has no size to make a bitmap from.
         if (!GetClientRect(parentWindow, &area)) {
             // As the request gave it: the reading keeps the sign.
-            std::fprintf(stderr, "velmora: window %ld names no window on the display (or there is no display)\n",
-                         static_cast<long>(parentWindow));
+            reportFailure("window %ld names no window on the display (or there is no display)",
+                          static_cast<long>(parentWindow));
             return -1;
         }
         width = static_cast<int>(area.right);
@@ -47,7 +46,7 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     backBuffer = create_bitmap(width, height);
     // The scene draws into the back buffer from its first step on.
     if (!backBuffer) {
-        std::fprintf(stderr, "velmora: out of memory for the back buffer\n");
+        reportFailure("out of memory for the back buffer");
         return -1;
     }
     startPreviewScene();
@@ -59,10 +58,9 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     // parent given, or the host gone before the window could be made.
     if (!window) {
         if (parentWindow) {
-            std::fprintf(stderr, "velmora: cannot make the preview's window inside window %ld\n",
-                         static_cast<long>(parentWindow));
+            reportFailure("cannot make the preview's window inside window %ld", static_cast<long>(parentWindow));
         } else {
-            std::fprintf(stderr, "velmora: no window to draw in: the preview needs its host's window id, as /p ID\n");
+            reportFailure("no window to draw in: the preview needs its host's window id, as /p ID");
         }
         return endRun(nullptr, -1);
     }

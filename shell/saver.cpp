@@ -27,8 +27,21 @@ bool setFullScreenMode()
 // A start that fails says why and gives the guard back for the next run.
 int refuse(HANDLE guard, const char* reason, const char* detail = nullptr)
 {
-    std::fprintf(stderr, "velmora: %s%s%s\n", reason, detail ? ": " : "", detail ? detail : "");
+    reportFailure("%s%s%s", reason, detail ? ": " : "", detail ? detail : "");
     return endRun(guard, -1);
+}
+
+// Why the guard could not be taken, from the window system's own code.
+const char* guardFailure(DWORD error)
+{
+    switch (error) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "too many open files";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "out of memory";
+    default:
+        return "its directory is missing or not private to you";
+    }
 }
 
 }  // namespace
@@ -45,13 +58,13 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
 
     HANDLE guard = CreateMutexA(nullptr, TRUE, GUARD_NAME);
     if (!guard) {
-        std::fprintf(stderr, "velmora: cannot take the guard: its directory is missing or not private to you\n");
+        reportFailure("cannot take the guard: %s", guardFailure(GetLastError()));
         return -1;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         // Another full-screen run holds it; leave that run alone.
         CloseHandle(guard);
-        std::fprintf(stderr, "velmora: another full-screen run holds the guard\n");
+        reportFailure("another full-screen run holds the guard");
         return -1;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <ctime>
 
 #include "platform/platform.h"
 
@@ -36,24 +37,41 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 // where the run holds one, the guard released. Returns result.
 int endRun(HANDLE guard, int result);
 
+// What a Linux screensaver daemon's settings ask of the hosted run.
+struct HostedSettings {
+    // Balls at the start, 1 to MAX_BALLS.
+    int balls = 10;
+    // The enlargement, 1 to MAX_HOSTED_SCALE; 0 for hostedScale's choice.
+    int scale = 0;
+    // The frame rate in a corner.
+    bool showFrameRate = false;
+};
+
+constexpr int MAX_HOSTED_SCALE = 8;
+
 // The saver inside a window that a Linux screensaver daemon hands over:
-// the full-screen run's scene, with the given number of balls, on an area
-// the window's size divided by hostedScale, paced at the retrace counter's
-// 70 ticks a second, optionally with the frame rate in a corner. Returns
-// 0 when the window goes or the process is asked to end, -1 when the run
-// can't start or loses its display.
-int runHostedSaver(HWND hostWindow, int balls, bool showFrameRate);
+// the full-screen run's scene, as the settings ask, on an area the
+// window's size divided by the scale, paced at the retrace counter's 70
+// ticks a second. Returns 0 when the window goes or the process is asked
+// to end, -1 when the run can't start or go on.
+int runHostedSaver(HWND hostWindow, const HostedSettings& settings);
 
 // The hosted run's start on a window of width x height: the back buffer at
-// the window's size divided by the scale, the saver's scene on it, started
-// and ticked once as the full-screen run does. Returns the scale, or 0
-// when the back buffer can't be made.
-int startHostedArea(int width, int height, int balls);
+// the window's size divided by the scale, the saver's scene on it seeded
+// with seed, started and ticked once as the full-screen run does. Returns
+// the scale, or 0 when the back buffer can't be made.
+int startHostedArea(int width, int height, const HostedSettings& settings, unsigned seed);
 
-// The enlargement of the hosted run's area: the largest whole number s of
-// at least 1 with width / s and height / s no smaller than the full-screen
-// mode's 640 x 480.
+// The enlargement of the hosted run's area when the settings leave it
+// open: the largest whole number s of at least 1 with width / s and
+// height / s no smaller than the full-screen mode's 640 x 480.
 int hostedScale(int width, int height);
+
+// The seed of a hosted run that starts at calendar time now in window:
+// (now + 2654435761 x window) modulo 2^32. The daemons start one run per
+// monitor in the same second; the window tells them apart, and a run can
+// still be replayed from its start time and its window.
+unsigned hostedSeed(std::time_t now, HWND window);
 
 // Ticks a second of the full-screen run's retrace counter.
 constexpr int RETRACE_RATE = 70;

@@ -8,11 +8,13 @@
 //   velmora-hack --root           $XSCREENSAVER_WINDOW, else the root window
 //   velmora-hack                  $XSCREENSAVER_WINDOW
 //   --count N                     balls at the start, 1 to 100 (10)
+//   --scale N                     the enlargement, 1 to 8 (automatic)
 //   --fps                         the frame rate in a corner
 //
 // Options may be spelt with one or two dashes. A window id wins over
 // --root.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,17 +26,15 @@
 
 namespace {
 
-const char* const PROGRAM = "velmora-hack";
-
-// The settings of the saver's description, with their ranges.
+// The window to run in, and the settings of the saver's description.
 struct Settings {
     const char* windowId = nullptr;
     bool root = false;
-    int balls = 10;
-    bool showFrameRate = false;
+    HostedSettings run;
 };
 
 constexpr int MIN_BALLS = 1;
+constexpr int MIN_SCALE = 1;
 
 // Exit status for anything the adapter can't read.
 constexpr int USAGE_STATUS = 2;
@@ -42,8 +42,9 @@ constexpr int USAGE_STATUS = 2;
 // One line that names what is wrong, and the usage.
 int refuse(const char* problem, const char* what = nullptr)
 {
-    std::fprintf(stderr, "%s: %s%s%s%s (usage: %s [--root | --window-id ID] [--count N] [--fps])\n", PROGRAM,
-                 problem, what ? " '" : "", what ? what : "", what ? "'" : "", PROGRAM);
+    std::fprintf(stderr, "%s: %s%s%s%s (usage: %s [--root | --window-id ID] [--count N] [--scale N] [--fps])\n",
+                 program_invocation_short_name, problem, what ? " '" : "", what ? what : "", what ? "'" : "",
+                 program_invocation_short_name);
     return USAGE_STATUS;
 }
 
@@ -68,15 +69,15 @@ bool readWindowId(const char* text, HWND* window)
     return true;
 }
 
-bool readCount(const char* text, int* balls)
+// A whole number, all of the text, from low to high.
+bool readSetting(const char* text, int low, int high, int* setting)
 {
     int value = 0;
     const char* end = nullptr;
-    if (!readWindowNumber(text, NumberBase::Decimal, &value, &end) || *end != '\0' || value < MIN_BALLS ||
-        value > MAX_BALLS) {
+    if (!readWindowNumber(text, NumberBase::Decimal, &value, &end) || *end != '\0' || value < low || value > high) {
         return false;
     }
-    *balls = value;
+    *setting = value;
     return true;
 }
 
@@ -96,16 +97,19 @@ int main(int argc, char** argv)
         if (std::strcmp(name, "root") == 0) {
             settings.root = true;
         } else if (std::strcmp(name, "fps") == 0) {
-            settings.showFrameRate = true;
-        } else if (std::strcmp(name, "window-id") == 0 || std::strcmp(name, "count") == 0) {
+            settings.run.showFrameRate = true;
+        } else if (std::strcmp(name, "window-id") == 0 || std::strcmp(name, "count") == 0 ||
+                   std::strcmp(name, "scale") == 0) {
             if (i + 1 >= argc) {
                 return refuse("a value is missing after", argv[i]);
             }
             const char* value = argv[++i];
             if (name[0] == 'w') {
                 settings.windowId = value;
-            } else if (!readCount(value, &settings.balls)) {
+            } else if (name[0] == 'c' && !readSetting(value, MIN_BALLS, MAX_BALLS, &settings.run.balls)) {
                 return refuse("--count takes a whole number from 1 to 100, not", value);
+            } else if (name[0] == 's' && !readSetting(value, MIN_SCALE, MAX_HOSTED_SCALE, &settings.run.scale)) {
+                return refuse("--scale takes a whole number from 1 to 8, not", value);
             }
         } else {
             return refuse("unknown option", argv[i]);
@@ -126,7 +130,7 @@ int main(int argc, char** argv)
     } else if (settings.root) {
         window = rootWindow();
         if (!window) {
-            std::fprintf(stderr, "%s: cannot open the X display\n", PROGRAM);
+            reportFailure("cannot open the X display");
             return -1;
         }
     } else {
@@ -134,9 +138,9 @@ int main(int argc, char** argv)
     }
     int result = -1;
     try {
-        result = runHostedSaver(window, settings.balls, settings.showFrameRate);
+        result = runHostedSaver(window, settings.run);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", PROGRAM);
+        reportFailure("out of memory");
     }
     return terminationExitStatus(result);
 }

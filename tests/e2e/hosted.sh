@@ -109,22 +109,54 @@ kill "$PID"
 expect_exit "$PID" 0 10
 note "--count 1, --count 100 and --fps: as asked"
 
+# --scale: the enlargement as asked, even where the area is then smaller
+# than the full-screen mode, and on an area that no longer shows 10 balls
+# apart, the size is what tells.
+start_host 1920 1080
+for case in "1 19 37" "3 57 111"; do
+  read -r scale low high <<<"$case"
+  launch_hack --window-id "$host" --scale "$scale"
+  wait_for 20 "balls at --scale $scale" shows_balls "$host"
+  most_discs "$host" 6 >/dev/null
+  median=$(disc_median "$E2E_TMP/most.png")
+  note "--scale $scale on 1920x1080: median size $median px"
+  ((median >= low && median <= high)) || fail "--scale $scale: balls of $median px, expected $low to $high"
+  kill "$PID"
+  expect_exit "$PID" 0 10
+done
+
 # What the adapter can't read: 2 and one line that names it.
-for bad in "--count 0" "--count 101" "--count ten" "--count" "--count 5x" "--bogus" "-window-id 12abc" \
-  "-window-id" "-window-id 0" "stray" ""; do
+for bad in "--count 0" "--count 101" "--count ten" "--count" "--count 5x" "--scale 0" "--scale 9" "--scale two" \
+  "--scale" "--bogus" "-window-id 12abc" "-window-id" "-window-id 0" "stray" ""; do
   rc=0
   # shellcheck disable=SC2086
   env -u XSCREENSAVER_WINDOW timeout 10 "$HACK" $bad 2>"$E2E_TMP/err" || rc=$?
   [[ $rc == 2 ]] || fail "'$bad' gave $rc, expected 2"
   [[ $(wc -l <"$E2E_TMP/err") == 1 ]] || fail "'$bad' said $(wc -l <"$E2E_TMP/err") lines"
+  grep -q '^velmora-hack: ' "$E2E_TMP/err" || fail "'$bad': the message does not begin with the program's name"
   word=${bad##* }
   [[ -z $bad ]] || grep -qF -- "$word" "$E2E_TMP/err" || fail "'$bad': the message does not name it: $(cat "$E2E_TMP/err")"
 done
 note "bad settings: 2 and a one-line message naming them"
 
-# A window id that names no window: -1 and a reason.
-refused 'names no window' "$HACK" --window-id 0x3fffff
-refused 'cannot open the X display' env -u DISPLAY -u XSCREENSAVER_WINDOW "$HACK" --root
+# A window id that names no window: -1 and a reason, under the program's
+# own name.
+refused 'velmora-hack: that window id names no window' "$HACK" --window-id 0x3fffff
+refused 'velmora-hack: cannot open the X display' env -u DISPLAY -u XSCREENSAVER_WINDOW "$HACK" --root
+refused 'velmora-hack: cannot open the X display' env -u DISPLAY "$HACK" --window-id 0x200001
+
+# The run's connection killed from outside (as xkill does): -1 and its
+# reason once, not again from the teardown.
+start_host 320 240
+for _ in 1 2 3; do
+  launch_hack --window-id "$host"
+  wait_for 20 "balls before the kill" shows_balls "$host"
+  xdotool windowkill "$(child_of "$host")"
+  expect_exit "$PID" 255 10
+  [[ $(cat "$E2E_TMP/hack.log") == "velmora-hack: lost the X display" ]] ||
+    fail "a killed connection said: $(cat "$E2E_TMP/hack.log")"
+done
+note "connection killed: 255 and one line, three times in three"
 
 # The display killed under a run: -1.
 start_host 640 480
@@ -139,6 +171,8 @@ rc=0
 wait "$PID" || rc=$?
 note "display killed: ended with $rc after $(($(now_ms) - start)) ms"
 [[ $rc == 255 ]] || fail "a lost display ended the run with $rc"
+[[ $(cat "$E2E_TMP/hack.log") == "velmora-hack: lost the X display" ]] ||
+  fail "a lost display said: $(cat "$E2E_TMP/hack.log")"
 
 expect_no_segments "the hosted runs" "${E2E_PIDS[@]}"
 note "no shared memory left behind"

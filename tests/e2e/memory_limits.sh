@@ -42,7 +42,7 @@ for kind in saver preview hosted; do
     case $rc in
       0) [[ $ran == yes ]] || fail "$kind under $kib KiB: ended with 0 before it was asked to" ;;
       255)
-        [[ $(wc -l <"$log") == 1 ]] && grep -q '^velmora: ' "$log" ||
+        [[ $(wc -l <"$log") == 1 ]] && grep -Eq '^velmora(-hack)?: ' "$log" ||
           fail "$kind under $kib KiB: -1 without one line of reason: $(cat "$log")"
         ;;
       # Too little even for the loader to map the libraries: no code of
@@ -52,7 +52,7 @@ for kind in saver preview hosted; do
     esac
     expect_no_segments "$kind under $kib KiB" "$PID"
     reason=$rc
-    [[ $rc == 255 ]] && reason="255 ($(sed 's/^velmora: //' "$log"))"
+    [[ $rc == 255 ]] && reason="255 ($(sed -E 's/^velmora(-hack)?: //' "$log"))"
     outcomes[$reason]=$((${outcomes[$reason]:-0} + 1))
   done
   summary=
@@ -62,4 +62,27 @@ for kind in saver preview hosted; do
   # The last limit is plenty: the run must have run there.
   [[ $ran == yes ]] || fail "$kind did not run even under ${limits[-1]} KiB"
 done
+# Once memory has run out, it stays out: from the back buffer's
+# allocation on, or from the copy's after the back buffer's, every
+# allocation fails. The run ends with -1 and its one line, and asks
+# nothing more of the server, inside whose library a failed allocation
+# aborts.
+for case in "preview 0 back buffer" "hosted 0 back buffer" "hosted 1 copy into the window"; do
+  read -r kind after what <<<"$case"
+  log="$E2E_TMP/failing.log"
+  rc=0
+  case $kind in
+    preview) command=("$VELMORA" /p "$host") ;;
+    hosted) command=("$HACK" --window-id "$host") ;;
+  esac
+  # The area of an 8000 x 8000 window is 8000 x 8000 for the preview,
+  # 666 x 666 for the hosted run: its pixels are the first allocations
+  # of 800,000 bytes or more.
+  VELMORA_FAIL_SIZE=800000 VELMORA_FAIL_AFTER=$after LD_PRELOAD=$FAILING_ALLOC timeout 20 "${command[@]}" \
+    >"$log" 2>&1 || rc=$?
+  [[ $rc == 255 ]] || fail "$kind out of memory from the $what on: exit $rc: $(cat "$log")"
+  [[ $(wc -l <"$log") == 1 ]] && grep -Eq "^velmora(-hack)?: out of memory for the $what\$" "$log" ||
+    fail "$kind out of memory from the $what on: $(cat "$log")"
+done
+note "memory run out for good at the back buffer or the copy: -1 and one line, no abort"
 echo "PASS"

@@ -1,6 +1,6 @@
 // The hosted run's area and scene, without a display: the scale a window
-// gets, and a scene that is the full-screen run's for the same seed and
-// area.
+// gets or the settings give, the seed a window gets, and a scene that is
+// the full-screen run's for the same seed and area.
 
 #include <vector>
 
@@ -65,6 +65,14 @@ std::vector<BallState> balls()
     return all;
 }
 
+HostedSettings settingsOf(int balls, int scale = 0)
+{
+    HostedSettings settings;
+    settings.balls = balls;
+    settings.scale = scale;
+    return settings;
+}
+
 std::vector<BallState> afterTicks(int ticks)
 {
     for (int i = 0; i < ticks; ++i) {
@@ -88,7 +96,7 @@ TEST(HostedScene, IsTheFullScreenScene)
         fullScreen = afterTicks(2000);
     }
     // ... and the hosted run on a window whose area is that mode.
-    ASSERT_EQ(startHostedArea(1280, 960, 10), 2);
+    ASSERT_EQ(startHostedArea(1280, 960, settingsOf(10), static_cast<unsigned>(fixedClock())), 2);
     ASSERT_EQ(backBuffer->w, 640);
     ASSERT_EQ(backBuffer->h, 480);
     EXPECT_EQ(afterTicks(2000), fullScreen);
@@ -97,8 +105,7 @@ TEST(HostedScene, IsTheFullScreenScene)
 
 TEST(HostedScene, BallsStartInsideTheArea)
 {
-    const FixedSeedClock clock;
-    ASSERT_EQ(startHostedArea(1920, 1080, 100), 2);
+    ASSERT_EQ(startHostedArea(1920, 1080, settingsOf(100), 1), 2);
     ASSERT_EQ(theBalls.count, 100);
     bool pastTheMode = false;
     // Started inside, then one tick on: at most one step of 10 pixels out.
@@ -117,18 +124,70 @@ TEST(HostedScene, BallsStartInsideTheArea)
 
 TEST(HostedScene, CountTakesTheFirstBallsOfTheSeed)
 {
-    const FixedSeedClock clock;
-    ASSERT_EQ(startHostedArea(640, 480, 10), 1);
+    ASSERT_EQ(startHostedArea(640, 480, settingsOf(10), 1), 1);
     std::vector<BallState> ten = balls();
     endRun(nullptr, 0);
     for (const int count : {1, 3, 10}) {
-        ASSERT_EQ(startHostedArea(640, 480, count), 1);
+        ASSERT_EQ(startHostedArea(640, 480, settingsOf(count), 1), 1);
         // Newest first: the first balls made are the oldest, at the end.
         const std::vector<BallState> some = balls();
         endRun(nullptr, 0);
         ASSERT_EQ(some.size(), static_cast<size_t>(count));
         EXPECT_EQ(some, std::vector<BallState>(ten.end() - count, ten.end())) << count;
     }
+}
+
+struct AreaCase {
+    int width;
+    int height;
+    int scale;
+    int areaWidth;
+    int areaHeight;
+};
+
+std::ostream& operator<<(std::ostream& out, const AreaCase& c)
+{
+    return out << c.width << "x" << c.height << " at scale " << c.scale;
+}
+
+class HostedArea : public ::testing::TestWithParam<AreaCase> {};
+
+// A scale from the settings holds even where it leaves less than the
+// mode.
+TEST_P(HostedArea, ScaleFromTheSettings)
+{
+    const AreaCase& c = GetParam();
+    ASSERT_EQ(startHostedArea(c.width, c.height, settingsOf(10, c.scale), 7), c.scale);
+    EXPECT_EQ(backBuffer->w, c.areaWidth);
+    EXPECT_EQ(backBuffer->h, c.areaHeight);
+    EXPECT_EQ(theBalls.count, 10);
+    EXPECT_EQ(SCREEN_W, 0);
+    endRun(nullptr, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HostedArea,
+                         ::testing::Values(AreaCase{3840, 2160, 2, 1920, 1080}, AreaCase{3840, 2160, 8, 480, 270},
+                                           AreaCase{1920, 1080, 1, 1920, 1080}, AreaCase{1920, 1080, 3, 640, 360},
+                                           AreaCase{152, 112, 4, 38, 28}, AreaCase{30, 30, 1, 30, 30},
+                                           AreaCase{5, 5, 8, 1, 1}));
+
+// Two monitors' runs start in the same second in different windows: their
+// scenes differ. The same time and window give the same scene again.
+TEST(HostedSeed, WindowsOfOneSecondDiffer)
+{
+    // The manual's formula, worked out apart: 1766400000 + 2654435761 x
+    // 0x200007 modulo 2^32.
+    EXPECT_EQ(hostedSeed(1766400000, 0x200007), 4075647959u);
+    EXPECT_EQ(hostedSeed(1766400000, 0), 1766400000u);
+
+    const auto sceneOf = [](std::time_t now, HWND window) {
+        startHostedArea(1920, 1080, settingsOf(10), hostedSeed(now, window));
+        return afterTicks(0);
+    };
+    const std::vector<BallState> first = sceneOf(1766400000, 0x200007);
+    EXPECT_NE(sceneOf(1766400000, 0x20000b), first);
+    EXPECT_NE(sceneOf(1766400001, 0x200007), first);
+    EXPECT_EQ(sceneOf(1766400000, 0x200007), first);
 }
 
 }  // namespace
