@@ -19,7 +19,7 @@ test_packages=(
   xvfb xfonts-base xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev clang-tidy cppcheck valgrind
-  xscreensaver dpkg-dev groff-base lintian
+  xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian
 )
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
 

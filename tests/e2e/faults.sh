@@ -110,6 +110,16 @@ refused "$unsafe" "$VELMORA" /s
 note "fallback directory that is a link or open to others: 255 and the reason, nothing made"
 rmdir "$fallback"
 
+# Too few file descriptors to open the guard, in the runtime directory or
+# the fallback: that is the reason given.
+for runtime in "$saved_runtime" unset; do
+  for limit in 5 6; do
+    if [[ $runtime == unset ]]; then unset XDG_RUNTIME_DIR; else export XDG_RUNTIME_DIR=$runtime; fi
+    refused "cannot take the guard: too many open files" bash -c "ulimit -n $limit; exec \"\$0\" /s" "$VELMORA"
+  done
+done
+note "ulimit -n 5 and 6: 255, too many open files"
+
 # A TMPDIR that is not a usable directory, with no runtime directory: the
 # guard goes under /tmp, as for an unset TMPDIR.
 unset XDG_RUNTIME_DIR

@@ -139,6 +139,16 @@ for bad in "--count 0" "--count 101" "--count ten" "--count" "--count 5x" "--sca
 done
 note "bad settings: 2 and a one-line message naming them"
 
+# Every argument that the settings dialog can give, as the description
+# spells it, is one the adapter takes.
+xml=$(dirname "$0")/../../hosts/linux/velmora-hack.xml
+grep -oE 'arg(-set)?="[^"]*"' "$xml" | sed -E 's/^arg(-set)?="//; s/"$//; s/%/50/' | while read -r args; do
+  # shellcheck disable=SC2086
+  "$HACK" $args --window-id 0x3fffff 2>"$E2E_TMP/err" && fail "'$args' ran on no window"
+  grep -q 'names no window' "$E2E_TMP/err" || fail "the description's '$args': $(cat "$E2E_TMP/err")"
+done
+note "the settings dialog's arguments: each one taken"
+
 # A window id that names no window: -1 and a reason, under the program's
 # own name.
 refused 'velmora-hack: that window id names no window' "$HACK" --window-id 0x3fffff

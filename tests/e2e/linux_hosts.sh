@@ -112,6 +112,40 @@ if pgrep -f "$hack_path" | xargs -r ps -o stat= -p | grep -qv Z; then
   fail "a velmora process was left running"
 fi
 expect_no_segments "xscreensaver's hack" "$hack_pid" "${E2E_PIDS[@]}"
-rm -rf "$xss_dir"
 note "xscreensaver: deactivating ends the hack, nothing left running, no shared memory left"
+
+# The README's xscreensaver block, pasted as it stands into a shell on a
+# fresh home: once with no daemon running, once with the one it started.
+# The hack is named by its bare name, found on PATH here as in
+# /usr/libexec/xscreensaver for the package.
+readme=$(dirname "$0")/../../README.md
+awk '/^### xscreensaver/ { inside = 1 } inside && /^```sh/ { copying = 1; next } copying && /^```/ { exit } copying' \
+  "$readme" >"$xss_dir/block.sh"
+grep -q 'xscreensaver-command -activate' "$xss_dir/block.sh" || fail "no xscreensaver block in the README"
+chmod a+r "$xss_dir/block.sh"
+rm -rf "$xss_dir/home" && mkdir "$xss_dir/home"
+[[ $(id -u) == 0 ]] && chown nobody:nogroup "$xss_dir/home"
+hack_dir=$(dirname "$hack_path")
+pasted() { "${as_user[@]}" HOME="$xss_dir/home" DISPLAY="$DISPLAY" PATH="$hack_dir:$PATH" bash "$xss_dir/block.sh"; }
+for daemon in "not running" "running"; do
+  pasted >"$E2E_TMP/pasted.log" 2>&1 || fail "the README's block, daemon $daemon: $(cat "$E2E_TMP/pasted.log")"
+  ! grep -q 'no screensaver is running' "$E2E_TMP/pasted.log" || fail "the README's block, daemon $daemon: $(cat "$E2E_TMP/pasted.log")"
+  wait_for 20 "the README's block to start the hack, daemon $daemon" pgrep -f '^velmora-hack --root' 
+  wait_for 20 "balls from the README's block" shows_balls
+  hack_pid=$(pgrep -f '^velmora-hack --root' | head -n1)
+  xss xscreensaver-command -deactivate >/dev/null
+  wait_for 10 "the hack to end" ended "$hack_pid"
+  note "the README's xscreensaver block as pasted, daemon $daemon: the hack ran"
+done
+xss xscreensaver-command -exit >/dev/null 2>&1 || true
+wait_for 10 "the README's daemon to exit" bash -c "! pgrep -u nobody -x xscreensaver"
+rm -rf "$xss_dir"
+
+# What the README tells a user beside the block: the settings tool's own
+# file picks savers at random until its mode is changed, and a command
+# that needs root says so.
+grep -q 'Only One Screen Saver' "$readme" || fail "the README does not say which mode runs Velmora alone"
+while IFS= read -r line; do
+  grep -B8 -F -- "$line" "$readme" | grep -q "as root" || fail "the README's '$line' does not say it runs as root"
+done < <(awk '/^```/ { code = !code; next } code && /^sudo /' "$readme")
 echo "PASS"

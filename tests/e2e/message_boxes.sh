@@ -50,4 +50,9 @@ out=$(env -u DISPLAY timeout 10 "$VELMORA" /a 2>&1)
 [[ $out == "Velmora: Sorry, tento screensaver nepodporuje heslovanie" ]] || fail "stderr said '$out'"
 out=$(env -u DISPLAY timeout 10 "$VELMORA" /c 2>&1)
 [[ $out == "Velmora: Sipkami HORE a DOLE pridavajte alebo uberajte objekty" ]] || fail "stderr said '$out'"
+# ... and the manual's EXIT STATUS says so: 0 for a box's text printed.
+status=$(MANWIDTH=80 man -l "$(dirname "$0")/../../resources/velmora.6" 2>/dev/null | col -b | sed -n '/^EXIT STATUS/,/^ENVIRONMENT/p')
+grep -A3 '^ *0 ' <<<"$status" | tr -s ' \n' ' ' | grep -q 'without an X display, the box.s text was printed' ||
+  fail "the manual does not give 0 for /c and /a without a display"
+note "without a display: the text on stderr, 0, as the manual says"
 echo "PASS"

@@ -25,6 +25,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Suggests) == *xscreensaver* && $(field Suggests) == *mate-screensaver* ]] || fail "suggests: $(field Suggests)"
 [[ $(field Maintainer) == *@* && $(field Maintainer) != *velmora.invalid* ]] || fail "maintainer: $(field Maintainer)"
 (($(field Description | wc -l) > 4)) || fail "no extended description"
+# xscreensaver lists the saver only once ~/.xscreensaver names it, and
+# runs it alone only in its mode of one saver: the text says both.
+text=$(field Description | tr -s ' \n' ' ')
+grep -qF 'velmora-hack --root to the programs: list in ~/.xscreensaver' <<<"$text" ||
+  fail "the description does not say that the programs: list must name the saver"
+grep -qF 'Only One Screen Saver' <<<"$text" || fail "the description does not name the mode"
 note "control: $(field Version), $(field Section)/$(field Priority), suggests $(field Suggests)"
 
 root="$E2E_TMP/root"
