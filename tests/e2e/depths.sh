@@ -12,10 +12,27 @@ start_kind() {
   case $kind in
     saver) "$VELMORA" /s ;;
     preview) "$VELMORA" /p "$(($(xwininfo -root | awk '/Window id/ { print $4 }')))" ;;
-    hosted) "$HACK" --root ;;
+    hosted) "$HACK" --window-id "$FIRST_WINDOW" ;;
   esac >"$log" 2>&1 &
   PID=$!
   E2E_PIDS+=("$PID")
+}
+
+# A hosted run seeds from the time and its window: each server's first
+# client makes a window of the same number on every server, so that two
+# runs started in one second seed alike. Sets FIRST_WINDOW to its number;
+# the window lives until the test ends or its server goes.
+first_client_window() {
+  local pipe out
+  pipe=$(mktemp -u "$E2E_TMP/host.XXXXXX")
+  out=$pipe.out
+  mkfifo "$pipe"
+  "$HOSTWIN" 640 480 <"$pipe" >"$out" &
+  E2E_PIDS+=("$!")
+  # Holds the helper's input open: its end would close the window.
+  exec {keep}>"$pipe"
+  wait_for 10 "a host window" test -s "$out"
+  FIRST_WINDOW=$(head -n1 "$out")
 }
 
 # reduced SHOT GREEN_BITS: "count colour" for each lit colour of a shot, the
@@ -53,6 +70,13 @@ compare_pair() {
   start_xvfb "640x480x$depth"
   # Both start early in a second, so both seed in it.
   while ((10#$(date +%N) > 200000000)); do sleep 0.02; done
+  local ref_window=
+  if [[ $kind == hosted ]]; then
+    DISPLAY=$ref_display first_client_window
+    ref_window=$FIRST_WINDOW
+    first_client_window
+    [[ $FIRST_WINDOW == "$ref_window" ]] || fail "the first clients' windows differ: $ref_window, $FIRST_WINDOW"
+  fi
   DISPLAY=$ref_display XDG_RUNTIME_DIR=$E2E_TMP/ref start_kind "$kind" "$E2E_TMP/$kind.16.log"
   reference=$PID
   start_kind "$kind" "$E2E_TMP/$kind.$depth.log"
@@ -85,6 +109,7 @@ for kind in saver preview hosted; do
 done
 
 start_xvfb 640x480x8
+first_client_window
 for kind in saver preview hosted; do
   start_kind "$kind" "$E2E_TMP/$kind.8.log"
   expect_exit "$PID" 255 10

@@ -111,14 +111,17 @@ note "fallback directory that is a link or open to others: 255 and the reason, n
 rmdir "$fallback"
 
 # Too few file descriptors to open the guard, in the runtime directory or
-# the fallback: that is the reason given.
-for runtime in "$saved_runtime" unset; do
-  for limit in 5 6; do
-    if [[ $runtime == unset ]]; then unset XDG_RUNTIME_DIR; else export XDG_RUNTIME_DIR=$runtime; fi
-    refused "cannot take the guard: too many open files" bash -c "ulimit -n $limit; exec \"\$0\" /s" "$VELMORA"
+# the fallback: that is the reason given. (The sanitizers' own start needs
+# more descriptors than that.)
+if [[ -z ${ASAN_OPTIONS:-} ]]; then
+  for runtime in "$saved_runtime" unset; do
+    for limit in 5 6; do
+      if [[ $runtime == unset ]]; then unset XDG_RUNTIME_DIR; else export XDG_RUNTIME_DIR=$runtime; fi
+      refused "cannot take the guard: too many open files" bash -c "ulimit -n $limit; exec \"\$0\" /s" "$VELMORA"
+    done
   done
-done
-note "ulimit -n 5 and 6: 255, too many open files"
+  note "ulimit -n 5 and 6: 255, too many open files"
+fi
 
 # A TMPDIR that is not a usable directory, with no runtime directory: the
 # guard goes under /tmp, as for an unset TMPDIR.
