@@ -1,57 +1,22 @@
 #pragma once
 
 // Calls that exist only because the program runs on a POSIX host under X11
-// rather than under Windows: settling the full-screen mode, a host's request
-// to end, and the hosted run that a Linux screensaver daemon asks for.
+// rather than under Windows: a host's request to end, a lost display, and
+// the hosted run that a Linux screensaver daemon asks for. The calls that
+// the shell makes on both targets are in host.h.
 
 #include <chrono>
 
 #include <allegro.h>
 
+#include "platform/host.h"
 #include "platform/win32.h"
-
-// The X11 form of a full-screen mode that has fully taken hold: waits
-// (bounded) until the focus changes and the pointer warp of the library's
-// own start-up have reached it, so that they are not taken for the user.
-// Gives the full-screen window the program's title as well.
-void settleFullScreenMode();
-
-// The library's mouse state shows a button only while it is down when the
-// run looks; a press released before that, as a tap on a touchpad or a
-// click sent as one pair of events gives, is seen through these: from the
-// watch on (once the mouse is installed), whether any button went down.
-void watchMouseButtons();
-bool mouseButtonPressed();
-
-// Under a limit on the address space (ulimit -v), the library's start-up
-// can fail an allocation inside Xlib, which aborts the process instead of
-// reporting it. Whether the room that the start-up takes is there; always
-// true without such a limit.
-bool roomToStartFullScreen();
-
-// Whether the full-screen mode's picture will be right on this display:
-// false, with the reason, for a display without true colour. On a true
-// colour display whose pixels differ from the library's, the library's
-// conversion of each frame is replaced by the layer's.
-bool fullScreenModeDrawable(const char** whyNot);
-
-// Why a run refuses or fails, where this host's user sees it: one line on
-// standard error that begins with the name the program was started by,
-// as every Linux screensaver's messages do.
-void reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A Linux host ends a saver with SIGTERM, a terminal with SIGINT or SIGHUP,
 // a user with SIGQUIT. From this call on, the process's first, each is
 // recorded as a request to end instead of ending the process at once: the
 // runs' waits wake for it and end the run through its teardown.
 void watchForTermination();
-// From now on a request calls the handler, which must be async-signal-safe;
-// at once when one has come already.
-void onTerminationRequest(void (*handler)());
-// The library's start puts handlers of its own in place of ours. Between
-// these two calls a request waits, and afterwards ours hold again.
-void holdTermination();
-void resumeTermination();
 // The process's exit status for a run that returned result: 128 and the
 // signal's number after SIGHUP or SIGQUIT, result otherwise.
 int terminationExitStatus(int result);

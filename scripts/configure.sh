@@ -7,6 +7,8 @@
 #          and UndefinedBehaviorSanitizer, where any report fails
 #   fuzz   build-fuzz/: the command-line fuzzer, with clang and libFuzzer
 #   bench  build-bench/: the benchmarks, optimised, no tests
+#   windows  build-windows/: velmora.scr, cross-built with MinGW-w64 on
+#          Allegro built from source (fetched into build-windows/source)
 configure_build() {
   local flags
   case $1 in
@@ -15,6 +17,12 @@ configure_build() {
     asan) BUILD_DIR=build-asan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF) ;;
     fuzz) BUILD_DIR=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF) ;;
     bench) BUILD_DIR=build-bench; flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF) ;;
+    windows)
+      BUILD_DIR=build-windows
+      bash scripts/setup.sh allegro-source "$BUILD_DIR/source"
+      flags=(-DCMAKE_TOOLCHAIN_FILE="$PWD/windows/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+        -DVELMORA_ALLEGRO_TARBALL="$PWD/$BUILD_DIR/source/allegro4.4_4.4.3.1.orig.tar.gz")
+      ;;
     *) echo "configure_build: no build of kind '$1'" >&2; return 1 ;;
   esac
   cmake -S . -B "$BUILD_DIR" "${flags[@]}" >/dev/null

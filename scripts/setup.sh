@@ -5,8 +5,12 @@
 #                     private X server and the screenshot tools
 #   setup.sh test     the run's, and what the tests need: GoogleTest, the
 #                     sanitizer and fuzzer runtimes, valgrind, the static
-#                     analysers, xscreensaver, the package tools
+#                     analysers, xscreensaver, the package tools, the
+#                     Windows cross-compiler
 #   setup.sh measure  the test's, and the peers that the figures stand beside
+#   setup.sh windows  the cross-compiler for velmora.scr
+#   setup.sh allegro-source DIR   Allegro 4.4's upstream source tarball in
+#                     DIR, from Debian's source archive, checked
 #   setup.sh --list KIND   prints the packages of KIND, one a line
 # Quick and quiet when everything is already there.
 set -euo pipefail
@@ -22,6 +26,11 @@ test_packages=(
   xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian
 )
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
+windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch)
+
+# The upstream source of the library that velmora.scr is built on.
+ALLEGRO_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
+ALLEGRO_SHA256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 
 packages_of() {
   case $1 in
@@ -31,17 +40,62 @@ packages_of() {
         printf '%s\n' "${displayless_packages[@]}"
       fi
       ;;
-    test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" ;;
-    measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${measure_packages[@]}" ;;
+    test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" ;;
+    measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${measure_packages[@]}" ;;
+    windows) printf '%s\n' "${windows_packages[@]}" ;;
     *)
-      echo "usage: setup.sh run|test|measure, or setup.sh --list run|test|measure" >&2
+      echo "usage: setup.sh run|test|measure|windows, setup.sh allegro-source DIR, or setup.sh --list KIND" >&2
       return 2
       ;;
   esac
 }
 
+as_root() {
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "setup: need root (or sudo) for: $*" >&2; exit 1; }
+    sudo "$@"
+  else
+    "$@"
+  fi
+}
+
+# Quiet unless it fails; then all it said.
+quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
 if [[ ${1:-} == --list ]]; then
   packages_of "${2:-}" | sort -u
+  exit
+fi
+if [[ ${1:-} == allegro-source ]]; then
+  dir=${2:?usage: setup.sh allegro-source DIR}
+  mkdir -p "$dir"
+  tarball=$dir/$ALLEGRO_TARBALL
+  if [[ ! -f $tarball ]]; then
+    # apt fetches source only where a deb-src entry mirrors the deb ones.
+    sources=/etc/apt/sources.list.d/velmora-deb-src.sources
+    if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+      echo "setup: adding $sources, the source entries beside the system's" >&2
+      sed -n 's/^Types: deb$/Types: deb-src/; p' /etc/apt/sources.list.d/*.sources 2>/dev/null | as_root tee "$sources" >/dev/null
+      # The one-line form of the same, where the system keeps that.
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list 2>/dev/null | as_root tee "${sources%.sources}.list" >/dev/null
+      quietly as_root apt-get update -q || { echo "setup: apt-get update failed" >&2; exit 1; }
+    fi
+    echo "setup: fetching $ALLEGRO_TARBALL" >&2
+    (cd "$dir" && quietly apt-get source --download-only --tar-only allegro4.4) ||
+      { echo "setup: apt-get source allegro4.4 failed" >&2; exit 1; }
+    rm -f "$dir"/*.dsc "$dir"/*.debian.tar.*
+  fi
+  echo "$ALLEGRO_SHA256  $tarball" | sha256sum --check --quiet - ||
+    { echo "setup: $tarball is not the upstream source it should be" >&2; rm -f "$tarball"; exit 1; }
   exit
 fi
 wanted=$(packages_of "${1:-}" | sort -u) || exit 2
@@ -53,16 +107,9 @@ for p in $wanted; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "setup: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
-  sudo=(sudo)
-fi
 echo "setup: installing ${missing[*]}" >&2
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-if ! { "${sudo[@]}" apt-get update -q && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-  cat "$log" >&2
+if ! quietly as_root apt-get update -q ||
+  ! quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
   echo "setup: apt-get failed" >&2
   exit 1
 fi

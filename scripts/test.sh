@@ -3,7 +3,8 @@
 #   1. the command-line fuzzer (clang, libFuzzer) for a bounded time;
 #   2. unit and end-to-end tests built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, where any report fails the run;
-#   3. the full suite of the plain build: unit, end-to-end, resources,
+#   3. velmora.scr cross-built for Windows, and what it imports;
+#   4. the full suite of the plain build: unit, end-to-end, resources,
 #      soak, valgrind memcheck and static analysis.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,10 @@ echo "== sanitizers"
 configure_build asan
 cmake --build "$BUILD_DIR" -j "$jobs" -- --no-print-directory >/dev/null
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+echo "== windows"
+bash scripts/build.sh windows
+bash tests/windows/binary.sh build-windows/velmora.scr
 
 echo "== full suite"
 configure_build plain

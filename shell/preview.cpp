@@ -6,6 +6,7 @@
 
 #include "scene/scene.h"
 #include "shell/shell.h"
+#include "shell/window_number.h"
 
 int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow)
 {
@@ -32,7 +33,7 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
         if (!GetClientRect(parentWindow, &area)) {
             // As the request gave it: the reading keeps the sign.
             reportFailure("window %ld names no window on the display (or there is no display)",
-                          static_cast<long>(parentWindow));
+                          numberOfWindow(parentWindow));
             return -1;
         }
         width = static_cast<int>(area.right);
@@ -58,7 +59,7 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     // parent given, or the host gone before the window could be made.
     if (!window) {
         if (parentWindow) {
-            reportFailure("cannot make the preview's window inside window %ld", static_cast<long>(parentWindow));
+            reportFailure("cannot make the preview's window inside window %ld", numberOfWindow(parentWindow));
         } else {
             reportFailure("no window to draw in: the preview needs its host's window id, as /p ID");
         }

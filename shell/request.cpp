@@ -17,7 +17,7 @@ Request readRequest(const char* commandLine)
         // id; negative numbers keep their bits, as a handle would.
         int number = 0;
         readWindowNumber(p + 2, NumberBase::Decimal, &number, nullptr);
-        request.parentWindow = static_cast<HWND>(static_cast<long>(number));
+        request.parentWindow = windowOfNumber(number);
     } else {
         request.parentWindow = GetActiveWindow();
     }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
+#include "platform/platform.h"
+
 // The one reader of a window number, for the host's command line and for
 // the Linux daemons' window ids.
 
@@ -15,3 +19,15 @@ enum class NumberBase {
 // False, with *value 0, when there are no digits or the number lies outside
 // the range of int.
 bool readWindowNumber(const char* text, NumberBase base, int* value, const char** end);
+
+// A window as its number and back: a handle on Windows, an X window id on
+// Linux; the cast is the one each of those types takes from an integer.
+inline HWND windowOfNumber(long number)
+{
+    return (HWND)(std::intptr_t)number;  // NOLINT
+}
+
+inline long numberOfWindow(HWND window)
+{
+    return (long)(std::intptr_t)window;  // NOLINT
+}

@@ -1,0 +1,49 @@
+// The host calls on Windows: the system and the library already do what
+// they stand for on Linux, so most have nothing to do here.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "windows/platform.h"
+
+// The DirectX drivers hand over the display in one step.
+void settleFullScreenMode() {}
+
+// DirectInput keeps every press in the library's mouse state.
+void watchMouseButtons() {}
+
+bool mouseButtonPressed()
+{
+    return false;
+}
+
+// The library's start-up reports its failures itself.
+bool roomToStartFullScreen()
+{
+    return true;
+}
+
+// The mode is 16-bit colour whatever the desktop's depth.
+bool fullScreenModeDrawable(const char**)
+{
+    return true;
+}
+
+void reportFailure(const char* format, ...)
+{
+    char line[512] = "velmora: ";
+    const std::size_t used = std::strlen(line);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line + used, sizeof line - used - 1, format, arguments);
+    va_end(arguments);
+    std::strcat(line, "\n");
+    OutputDebugStringA(line);
+}
+
+// Windows ends a saver with messages of its own, which the library's
+// window and the preview's window receive.
+void onTerminationRequest(void (*)()) {}
+void holdTermination() {}
+void resumeTermination() {}
