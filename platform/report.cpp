@@ -13,7 +13,7 @@ void reportFailure(const char* format, ...)
     // one terminal never interleave.
     char line[512];
     int used = std::snprintf(line, sizeof line, "%s: ", program_invocation_short_name);
-    std::va_list arguments;
+    va_list arguments;
     va_start(arguments, format);
     const int reason = std::vsnprintf(line + used, sizeof line - used, format, arguments);
     va_end(arguments);

@@ -34,7 +34,7 @@ void reportFailure(const char* format, ...)
 {
     char line[512] = "velmora: ";
     const std::size_t used = std::strlen(line);
-    std::va_list arguments;
+    va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(line + used, sizeof line - used - 1, format, arguments);
     va_end(arguments);
