@@ -3,12 +3,7 @@
 enable_language(RC)
 
 add_executable(velmora WIN32
-  shell/messages.cpp
-  shell/preview.cpp
-  shell/request.cpp
-  shell/saver.cpp
-  shell/teardown.cpp
-  shell/window_number.cpp
+  ${VELMORA_SHELL_SOURCES}
   shell/winmain.cpp
   windows/host.cpp
   resources/velmora.rc
