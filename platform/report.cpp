@@ -15,6 +15,9 @@ void reportFailure(const char* format, ...)
     int used = std::snprintf(line, sizeof line, "%s: ", program_invocation_short_name);
     va_list arguments;
     va_start(arguments, format);
+    // Started just above; the analyser loses track of it in the fortified
+    // vsnprintf.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     const int reason = std::vsnprintf(line + used, sizeof line - used, format, arguments);
     va_end(arguments);
     used += reason > 0 ? reason : 0;
