@@ -15,7 +15,6 @@
 // --root.
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -42,9 +41,8 @@ constexpr int USAGE_STATUS = 2;
 // One line that names what is wrong, and the usage.
 int refuse(const char* problem, const char* what = nullptr)
 {
-    std::fprintf(stderr, "%s: %s%s%s%s (usage: %s [--root | --window-id ID] [--count N] [--scale N] [--fps])\n",
-                 program_invocation_short_name, problem, what ? " '" : "", what ? what : "", what ? "'" : "",
-                 program_invocation_short_name);
+    reportFailure("%s%s%s%s (usage: %s [--root | --window-id ID] [--count N] [--scale N] [--fps])", problem,
+                  what ? " '" : "", what ? what : "", what ? "'" : "", program_invocation_short_name);
     return USAGE_STATUS;
 }
 

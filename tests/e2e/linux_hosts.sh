@@ -78,7 +78,9 @@ grabDesktopImages: False
 programs: "Velmora" $hack_path --root \n
 CONF
 as_user=(env)
+xss_user=$(id -un)
 if [[ $(id -u) == 0 ]]; then
+  xss_user=nobody
   chown -R nobody:nogroup "$xss_dir/home"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env)
 fi
@@ -130,7 +132,9 @@ pasted() { "${as_user[@]}" HOME="$xss_dir/home" DISPLAY="$DISPLAY" PATH="$hack_d
 for daemon in "not running" "running"; do
   pasted >"$E2E_TMP/pasted.log" 2>&1 || fail "the README's block, daemon $daemon: $(cat "$E2E_TMP/pasted.log")"
   ! grep -q 'no screensaver is running' "$E2E_TMP/pasted.log" || fail "the README's block, daemon $daemon: $(cat "$E2E_TMP/pasted.log")"
-  wait_for 20 "the README's block to start the hack, daemon $daemon" pgrep -f '^velmora-hack --root' 
+  wait_for 20 "the README's block to start the hack, daemon $daemon" pgrep -f '^velmora-hack --root'
+  # The daemon that the block started: the newest of this user's.
+  [[ $daemon == "not running" ]] && readme_daemon=$(pgrep -n -u "$xss_user" -x xscreensaver)
   wait_for 20 "balls from the README's block" shows_balls
   hack_pid=$(pgrep -f '^velmora-hack --root' | head -n1)
   xss xscreensaver-command -deactivate >/dev/null
@@ -138,7 +142,7 @@ for daemon in "not running" "running"; do
   note "the README's xscreensaver block as pasted, daemon $daemon: the hack ran"
 done
 xss xscreensaver-command -exit >/dev/null 2>&1 || true
-wait_for 10 "the README's daemon to exit" bash -c "! pgrep -u nobody -x xscreensaver"
+wait_for 10 "the README's daemon to exit" ended "$readme_daemon"
 rm -rf "$xss_dir"
 
 # What the README tells a user beside the block: the settings tool's own
