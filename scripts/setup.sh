@@ -6,7 +6,7 @@
 #   setup.sh test     the run's, and what the tests need: GoogleTest, the
 #                     sanitizer and fuzzer runtimes, valgrind, the static
 #                     analysers, xscreensaver, the package tools, the
-#                     Windows cross-compiler
+#                     Windows cross-compiler and Wine
 #   setup.sh measure  the test's, and the peers that the figures stand beside
 #   setup.sh windows  the cross-compiler for velmora.scr
 #   setup.sh allegro-source DIR   Allegro 4.4's upstream source tarball in
@@ -27,6 +27,8 @@ test_packages=(
 )
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
 windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch)
+# Running it as Windows would, for the tests: Wine, its fonts and debugger.
+wine_packages=(wine wine64 fonts-wine)
 
 # The upstream source of the library that velmora.scr is built on.
 ALLEGRO_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
@@ -40,8 +42,9 @@ packages_of() {
         printf '%s\n' "${displayless_packages[@]}"
       fi
       ;;
-    test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" ;;
-    measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${measure_packages[@]}" ;;
+    test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" ;;
+    measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" \
+      "${measure_packages[@]}" ;;
     windows) printf '%s\n' "${windows_packages[@]}" ;;
     *)
       echo "usage: setup.sh run|test|measure|windows, setup.sh allegro-source DIR, or setup.sh --list KIND" >&2

@@ -3,7 +3,8 @@
 #   1. the command-line fuzzer (clang, libFuzzer) for a bounded time;
 #   2. unit and end-to-end tests built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, where any report fails the run;
-#   3. velmora.scr cross-built for Windows, and what it imports;
+#   3. velmora.scr cross-built for Windows: what it imports, and every
+#      request run under Wine;
 #   4. the full suite of the plain build: unit, end-to-end, resources,
 #      soak, valgrind memcheck and static analysis.
 set -euo pipefail
@@ -26,6 +27,7 @@ cmake --build "$BUILD_DIR" -j "$jobs" -- --no-print-directory >/dev/null
 echo "== windows"
 bash scripts/build.sh windows
 bash tests/windows/binary.sh build-windows/velmora.scr
+bash tests/windows/wine.sh build-windows
 
 echo "== full suite"
 configure_build plain

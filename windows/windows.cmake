@@ -12,3 +12,9 @@ set_target_properties(velmora PROPERTIES SUFFIX .scr)
 target_link_libraries(velmora PRIVATE velmora_core)
 target_link_options(velmora PRIVATE -static -s)
 velmora_target_options(velmora)
+
+# The tests' Windows-side helper: the screensaver host's part under Wine.
+add_executable(velmora-test-host tests/windows/host.cpp)
+target_link_libraries(velmora-test-host PRIVATE gdi32)
+target_link_options(velmora-test-host PRIVATE -static)
+velmora_target_options(velmora-test-host)

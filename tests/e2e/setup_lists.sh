@@ -12,7 +12,7 @@ for display in with without; do
   mapfile -t listed < <(bash "$setup" --list run)
   plan=$(apt-get -s install --no-install-recommends "${listed[@]}" 2>&1) || fail "apt-get -s failed: $plan"
   grep -q '^0 upgraded, 0 newly installed' <<<"$plan" || fail "the run's list would install more: $(grep -E '^(Inst|[0-9]+ upgraded)' <<<"$plan")"
-  for tool in clang clang-tidy cppcheck valgrind libgtest-dev libbenchmark-dev xscreensaver lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64; do
+  for tool in clang clang-tidy cppcheck valgrind libgtest-dev libbenchmark-dev xscreensaver lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine; do
     ! printf '%s\n' "${listed[@]}" | grep -qx "$tool" || fail "the run's list has the test tool $tool"
   done
   said=$(bash "$setup" run 2>&1) || fail "setup.sh run failed: $said"

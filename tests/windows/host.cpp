@@ -1,0 +1,241 @@
+// The Windows screensaver host's part in the tests under Wine, played by a
+// program of ours on the Windows side:
+//
+//   velmora-test-host preview SCR FORM
+//     makes a 152 x 112 preview window as the display control panel does,
+//     starts "SCR /p HWND" (FORM space) or "SCR /p:HWND" (FORM colon),
+//     waits for the saver's child window of class "sspreview" to cover it
+//     whole, lets it run, then destroys the window: the saver must end with
+//     0 within a second. (What another process paints into a child of our
+//     window never reaches the screen under Wine, so the pixels are not
+//     read here.)
+//   velmora-test-host box SCR REQUEST TEXT [space|colon]
+//     starts "SCR REQUEST" (with an owner window of ours appended after a
+//     blank or a colon when asked), finds the box titled "Velmora", checks
+//     its text (and its owner), presses Return as a person does: the saver
+//     must end with 0.
+//
+// Each check prints one line; the exit status is 0 when all held, 1 when
+// one failed (its line says which).
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PREVIEW_WIDTH = 152;
+constexpr int PREVIEW_HEIGHT = 112;
+// The host window's own colour, as the control panel paints its preview area.
+constexpr COLORREF HOST_COLOUR = RGB(0x20, 0x30, 0x80);
+
+int fail(const char* what)
+{
+    std::printf("FAIL: %s\n", what);
+    std::fflush(stdout);
+    return 1;
+}
+
+LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND makeHostWindow()
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = hostProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = CreateSolidBrush(HOST_COLOUR);
+    windowClass.lpszClassName = "velmora-test-host";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(WS_EX_TOPMOST, "velmora-test-host", "velmora-test-host",
+                                  WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                  0, 0, PREVIEW_WIDTH, PREVIEW_HEIGHT, nullptr, nullptr, windowClass.hInstance,
+                                  nullptr);
+    UpdateWindow(window);
+    return window;
+}
+
+// Lets the window system deliver what is waiting, for about ms.
+void pump(DWORD ms)
+{
+    const DWORD end = GetTickCount() + ms;
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+}
+
+bool startSaver(const std::string& commandLine, PROCESS_INFORMATION* process)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process) != 0;
+}
+
+// Waits up to ms for the process to end; its exit code, or -2 if it did not.
+long waitForExit(const PROCESS_INFORMATION& process, DWORD ms)
+{
+    if (WaitForSingleObject(process.hProcess, ms) != WAIT_OBJECT_0) {
+        return -2;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    return static_cast<long>(code);
+}
+
+int preview(const char* scr, bool colon)
+{
+    HWND host = makeHostWindow();
+    pump(200);
+    char line[512];
+    std::snprintf(line, sizeof line, "\"%s\" /p%c%llu", scr, colon ? ':' : ' ',
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(host)));
+    PROCESS_INFORMATION process;
+    if (!startSaver(line, &process)) {
+        return fail("CreateProcess");
+    }
+    HWND child = nullptr;
+    for (int i = 0; i < 200 && !child; ++i) {
+        pump(100);
+        child = FindWindowExA(host, nullptr, "sspreview", nullptr);
+    }
+    if (!child) {
+        TerminateProcess(process.hProcess, 1);
+        return fail("no child window of class sspreview in the host window");
+    }
+    DWORD owner = 0;
+    GetWindowThreadProcessId(child, &owner);
+    RECT area;
+    GetWindowRect(child, &area);
+    POINT corner = {area.left, area.top};
+    ScreenToClient(host, &corner);
+    const LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (owner != process.dwProcessId || corner.x != 0 || corner.y != 0 || area.right - area.left != PREVIEW_WIDTH ||
+        area.bottom - area.top != PREVIEW_HEIGHT || !(style & WS_CHILD) || !IsWindowVisible(child)) {
+        TerminateProcess(process.hProcess, 1);
+        std::printf("# the child: process %lu (saver %lu), at %ld,%ld, %ld x %ld, style %08lx\n",
+                    static_cast<unsigned long>(owner), static_cast<unsigned long>(process.dwProcessId), corner.x,
+                    corner.y, area.right - area.left, area.bottom - area.top, static_cast<unsigned long>(style));
+        return fail("the preview's window is not a visible child at 0,0 of the host's size");
+    }
+    // Its timer and paints run for a while, and the run goes on.
+    pump(1500);
+    if (waitForExit(process, 0) != -2) {
+        return fail("the preview ended by itself");
+    }
+    std::printf("# preview: a visible sspreview child of the saver's at 0,0, %d x %d, still running\n", PREVIEW_WIDTH,
+                PREVIEW_HEIGHT);
+    // Under Wine the call itself waits about 2 s for the child of another
+    // process to go: the second counts from when it returns, and both are
+    // printed.
+    const DWORD called = GetTickCount();
+    DestroyWindow(host);
+    const DWORD returned = GetTickCount();
+    const long code = waitForExit(process, 1000);
+    const DWORD took = GetTickCount() - returned;
+    std::printf("# preview: DestroyWindow took %lu ms; the saver ended %lu ms after it, with %ld\n",
+                static_cast<unsigned long>(returned - called), static_cast<unsigned long>(took), code);
+    if (code == -2 || took > 1000) {
+        TerminateProcess(process.hProcess, 1);
+        return fail("the preview did not end within a second of its host window");
+    }
+    return code == 0 ? 0 : fail("the preview's exit code is not 0");
+}
+
+// The box's text: the one static control that holds text.
+std::string boxText(HWND box)
+{
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[32];
+        char buffer[512];
+        GetClassNameA(child, className, sizeof className);
+        if (_stricmp(className, "Static") == 0 && GetWindowTextA(child, buffer, sizeof buffer) > 0) {
+            text = buffer;
+        }
+    }
+    return text;
+}
+
+// Return as the box's focused button gets it from the keyboard, held as a
+// person holds it.
+void pressReturn(HWND box)
+{
+    HWND button = GetDlgItem(box, IDOK);
+    HWND target = button ? button : box;
+    PostMessageA(target, WM_KEYDOWN, VK_RETURN, 1);
+    pump(80);
+    PostMessageA(target, WM_KEYUP, VK_RETURN, 0xC0000001);
+}
+
+int box(const char* scr, const char* request, const char* expected, const char* ownerForm)
+{
+    HWND owner = nullptr;
+    char line[512];
+    if (ownerForm) {
+        owner = makeHostWindow();
+        pump(200);
+        std::snprintf(line, sizeof line, "\"%s\" %s%c%llu", scr, request, std::strcmp(ownerForm, "colon") == 0 ? ':' : ' ',
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(owner)));
+    } else {
+        std::snprintf(line, sizeof line, "\"%s\" %s", scr, request);
+    }
+    PROCESS_INFORMATION process;
+    if (!startSaver(line, &process)) {
+        return fail("CreateProcess");
+    }
+    HWND found = nullptr;
+    for (int i = 0; i < 200 && !found; ++i) {
+        pump(100);
+        found = FindWindowA("#32770", "Velmora");
+    }
+    if (!found) {
+        TerminateProcess(process.hProcess, 1);
+        return fail("no box titled Velmora");
+    }
+    const std::string text = boxText(found);
+    if (text != expected) {
+        TerminateProcess(process.hProcess, 1);
+        std::printf("# the box says '%s'\n", text.c_str());
+        return fail("the box's text");
+    }
+    if (owner && GetWindow(found, GW_OWNER) != owner) {
+        TerminateProcess(process.hProcess, 1);
+        return fail("the box is not owned by the window the command line names");
+    }
+    std::printf("# %s: the box says '%s'%s\n", request, text.c_str(), owner ? ", owned by the host" : "");
+    pressReturn(found);
+    const long code = waitForExit(process, 10000);
+    if (code == -2) {
+        TerminateProcess(process.hProcess, 1);
+        return fail("Return did not close the box");
+    }
+    std::printf("# %s: Return closed it; exit %ld\n", request, code);
+    return code == 0 ? 0 : fail("the exit code is not 0");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "preview") == 0) {
+        return preview(argv[2], std::strcmp(argv[3], "colon") == 0);
+    }
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "box") == 0) {
+        return box(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
+    }
+    std::fprintf(stderr, "usage: velmora-test-host preview SCR space|colon | box SCR REQUEST TEXT [space|colon]\n");
+    return 2;
+}
