@@ -26,7 +26,7 @@ cmake --build "$BUILD_DIR" -j "$jobs" -- --no-print-directory >/dev/null
 
 echo "== windows"
 bash scripts/build.sh windows
-bash tests/windows/binary.sh build-windows/velmora.scr
+bash tests/windows/binary.sh build-windows
 bash tests/windows/wine.sh build-windows
 
 echo "== full suite"

@@ -106,8 +106,10 @@ int preview(const char* scr, bool colon)
     if (!startSaver(line, &process)) {
         return fail("CreateProcess");
     }
+    // The saver makes its window hidden and shows it at once: found once
+    // it shows.
     HWND child = nullptr;
-    for (int i = 0; i < 200 && !child; ++i) {
+    for (int i = 0; i < 200 && !(child && IsWindowVisible(child)); ++i) {
         pump(100);
         child = FindWindowExA(host, nullptr, "sspreview", nullptr);
     }
@@ -196,16 +198,21 @@ int box(const char* scr, const char* request, const char* expected, const char* 
     if (!startSaver(line, &process)) {
         return fail("CreateProcess");
     }
+    // The box is found once it shows its text: its window comes a moment
+    // before its controls are filled.
     HWND found = nullptr;
-    for (int i = 0; i < 200 && !found; ++i) {
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); ++i) {
         pump(100);
         found = FindWindowA("#32770", "Velmora");
+        if (found) {
+            text = boxText(found);
+        }
     }
     if (!found) {
         TerminateProcess(process.hProcess, 1);
         return fail("no box titled Velmora");
     }
-    const std::string text = boxText(found);
     if (text != expected) {
         TerminateProcess(process.hProcess, 1);
         std::printf("# the box says '%s'\n", text.c_str());
