@@ -30,48 +30,52 @@ backtrace() {
   local pid
   pid=$(winedbg --command "info proc" 2>/dev/null | awk "/velmora.scr/ { print \$1; exit }")
   echo "winedbg: velmora.scr is process ${pid:-(not found)}" >&2
-  [[ -n $pid ]] && timeout 30 winedbg --command "bt" "0x$pid" 2>&1 | head -60 >&2
+  # Every thread of every process, of which the saver's are kept.
+  [[ -n $pid ]] && timeout 30 winedbg --command "bt all" 2>&1 |
+    awk '/^Backtracing for thread/ { keep = /velmora\.scr/ } keep' | head -120 >&2
   return 0
-}
-
-# wine_exit LIMIT CODE ARGS...: the program, run to its end within LIMIT
-# seconds, ends with CODE.
-wine_exit() {
-  local limit=$1 code=$2 rc=0
-  shift 2
-  timeout -k 5 "$limit" wine "$@" >"$E2E_TMP/wine.log" 2>&1 || rc=$?
-  if [[ $rc == 124 ]]; then
-    backtrace
-    fail "'$*' hung past ${limit}s"
-  fi
-  [[ $rc == "$code" ]] || fail "'$*' ended with $rc, expected $code: $(cat "$E2E_TMP/wine.log")"
 }
 
 # The saver in the background; sets PID (of wine, whose status is the
 # program's).
 wine_start() {
-  wine "$@" >"$E2E_TMP/wine.$#.log" 2>&1 &
+  wine "$@" >"$E2E_TMP/wine.log" 2>&1 &
   PID=$!
   E2E_PIDS+=("$PID")
 }
 
-# wine_ends PID CODE LIMIT: as expect_exit, with a backtrace on a hang.
+# wine_ends PID CODE LIMIT: the run ends within LIMIT seconds with CODE;
+# one that does not is shown in a backtrace while it still hangs, then
+# ended.
 wine_ends() {
-  local rc=0
-  if ! wait_for_quietly "$3" ended "$1"; then
-    backtrace
-    fail "the saver did not end within $3 s"
-  fi
-  wait "$1" || rc=$?
-  [[ $rc == "$2" ]] || fail "exit code $rc, expected $2"
-}
-wait_for_quietly() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
+  local pid=$1 code=$2 deadline=$((SECONDS + $3)) rc=0
+  while alive "$pid"; do
+    if ((SECONDS >= deadline)); then
+      backtrace
+      kill -9 "$pid" 2>/dev/null || true
+      fail "the saver did not end within $3 s"
+    fi
     sleep 0.05
   done
+  wait "$pid" || rc=$?
+  [[ $rc == "$code" ]] || fail "exit code $rc, expected $code: $(cat "$E2E_TMP/wine.log")"
+}
+
+# wine_exit LIMIT CODE ARGS...: the program, run to its end, ends within
+# LIMIT seconds with CODE.
+wine_exit() {
+  local limit=$1 code=$2
+  shift 2
+  wine_start "$@"
+  wine_ends "$PID" "$code" "$limit"
+}
+
+# host_check ARGS...: the Windows-side host helper, which says what it
+# checked; one that hangs is shown in a backtrace.
+host_check() {
+  wine_start velmora-test-host.exe "$@"
+  wine_ends "$PID" 0 60
+  grep '^#' "$E2E_TMP/wine.log" || true
 }
 
 # Nothing else: no request, or one it does not know.
@@ -88,9 +92,7 @@ no_password="Sorry, tento screensaver nepodporuje heslovanie"
 for case in "/c|$controls|" "/c|$controls|colon" "/c|$controls|space" "/a|$no_password|" "/a|$no_password|colon"; do
   IFS='|' read -r request text owner <<<"$case"
   # shellcheck disable=SC2086
-  timeout -k 5 60 wine velmora-test-host.exe box velmora.scr "$request" "$text" $owner >"$E2E_TMP/host.log" 2>&1 ||
-    { cat "$E2E_TMP/host.log"; backtrace; fail "the box of $request${owner:+ with an owner ($owner)}"; }
-  grep '^#' "$E2E_TMP/host.log"
+  host_check box velmora.scr "$request" "$text" $owner
 done
 
 # Without a virtual desktop Wine can't set the mode: -1, and the guard
@@ -104,12 +106,11 @@ timeout 60 wineserver -w || true
 
 # The preview inside a host window, as the control panel gives it.
 for form in space colon; do
-  timeout -k 5 60 wine velmora-test-host.exe preview velmora.scr "$form" >"$E2E_TMP/host.log" 2>&1 ||
-    { cat "$E2E_TMP/host.log"; backtrace; fail "the preview ($form)"; }
-  grep '^#' "$E2E_TMP/host.log"
+  host_check preview velmora.scr "$form"
 done
 
 # The full-screen run: the picture sits at the virtual desktop's top-left.
+# full_screen starts one and sets SAVER.
 desktop_window() { xdotool search --name 'Wine desktop' | head -n1; }
 full_screen() {
   # Each run on a desktop of its own: after a run has ended, Wine's
@@ -119,6 +120,7 @@ full_screen() {
   # The pointer stands still where the run finds it.
   xdotool mousemove 500 400
   wine_start velmora.scr /s
+  SAVER=$PID
   wait_for 60 "the full-screen balls" shows_balls
   desktop=$(desktop_window)
   [[ -n $desktop ]] || fail "no virtual desktop window"
@@ -139,23 +141,23 @@ note "/s: up to $n discs seen apart, $inside of them in the 640x480 picture, $sh
 wine_exit 30 255 velmora.scr /s
 note "a second /s while one runs: 255 at once"
 press Escape 0.1
-wine_ends "$PID" 0 20
+wine_ends "$SAVER" 0 20
 note "Escape held: 0"
 
 full_screen
 # A hand on the mouse: small steps, a twentieth of a second apart.
 for _ in $(seq 20); do
-  alive "$PID" || break
+  alive "$SAVER" || break
   xdotool mousemove_relative 5 5
   sleep 0.05
 done
-wine_ends "$PID" 0 20
+wine_ends "$SAVER" 0 20
 note "the next /s runs; a mouse movement ends it with 0"
 
 full_screen
 xdotool mousedown 1
 sleep 0.3
 xdotool mouseup 1
-wine_ends "$PID" 0 20
+wine_ends "$SAVER" 0 20
 note "a click ends it with 0"
 echo "PASS"
