@@ -9,6 +9,9 @@
 //     0 within a second. (What another process paints into a child of our
 //     window never reaches the screen under Wine, so the pixels are not
 //     read here.)
+//   velmora-test-host desktop
+//     prints the number of the desktop window, a host window whose child
+//     Wine shows on the screen, so that the preview's pixels can be read.
 //   velmora-test-host box SCR REQUEST TEXT [space|colon]
 //     starts "SCR REQUEST" (with an owner window of ours appended after a
 //     blank or a colon when asked), finds the box titled "Velmora", checks
@@ -240,9 +243,14 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) {
         return preview(argv[2], std::strcmp(argv[3], "colon") == 0);
     }
+    if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
+        std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(GetDesktopWindow())));
+        return 0;
+    }
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "box") == 0) {
         return box(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     }
-    std::fprintf(stderr, "usage: velmora-test-host preview SCR space|colon | box SCR REQUEST TEXT [space|colon]\n");
+    std::fprintf(stderr,
+                 "usage: velmora-test-host preview SCR space|colon | desktop | box SCR REQUEST TEXT [space|colon]\n");
     return 2;
 }

@@ -7,7 +7,8 @@
 #     closed with Return, 0;
 #   - /s without Wine's virtual desktop: no 640x480x16 mode, -1;
 #   - with it, /p HWND and /p:HWND: the child window over the host's, and
-#     0 once the host destroys its window;
+#     0 once the host destroys its window; on the desktop window, where
+#     Wine shows a child's painting, two shaded discs that move;
 #   - /s: ten shaded discs in the 640 x 480 picture; a second /s at once
 #     -1; Escape held, a mouse movement, a click each end it with 0.
 #   wine.sh BUILD_DIR    (velmora.scr and velmora-test-host.exe)
@@ -108,6 +109,28 @@ timeout 60 wineserver -w || true
 for form in space colon; do
   host_check preview velmora.scr "$form"
 done
+
+# What the preview paints. Wine shows what a process paints into a child
+# of another process's window only where that window is the desktop, so
+# the pixels are read there: two shaded discs that move. Closing the
+# window (taskkill's WM_CLOSE) ends the run with 0.
+desktop_host=$(wine velmora-test-host.exe desktop | tr -d '\r')
+wine_start velmora.scr /p "$desktop_host"
+PREVIEW=$PID
+wait_for 60 "the preview's balls" shows_balls
+n=$(most_discs root 6)
+shades=$(colours "$E2E_TMP/most.png")
+screenshot "$E2E_TMP/first.png"
+sleep 0.5
+screenshot "$E2E_TMP/later.png"
+moved=$(compare -metric AE "$E2E_TMP/first.png" "$E2E_TMP/later.png" null: 2>&1 || true)
+note "/p on the desktop window: up to $n discs apart, $shades colours, ${moved%% *} pixels changed in 0.5 s"
+((n == 2)) || fail "the preview shows $n discs, expected 2"
+((shades > 20)) || fail "the preview's discs are not shaded ($shades colours)"
+((${moved%% *} > 100)) || fail "the preview's discs did not move"
+wine taskkill /im velmora.scr >/dev/null 2>&1 || true
+wine_ends "$PREVIEW" 0 20
+note "/p: closing its window ends it with 0"
 
 # The full-screen run: the picture sits at the virtual desktop's top-left.
 # full_screen starts one and sets SAVER.
