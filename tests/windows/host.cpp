@@ -142,15 +142,14 @@ int preview(const char* scr, bool colon)
     }
     std::printf("# preview: a visible sspreview child of the saver's at 0,0, %d x %d, still running\n", PREVIEW_WIDTH,
                 PREVIEW_HEIGHT);
-    // Under Wine the call itself waits about 2 s for the child of another
-    // process to go: the second counts from when it returns, and both are
-    // printed.
+    // The second counts from the call, which waits for the saver's child
+    // to go (under Wine without its virtual desktop, about 2 s).
     const DWORD called = GetTickCount();
     DestroyWindow(host);
     const DWORD returned = GetTickCount();
     const long code = waitForExit(process, 1000);
-    const DWORD took = GetTickCount() - returned;
-    std::printf("# preview: DestroyWindow took %lu ms; the saver ended %lu ms after it, with %ld\n",
+    const DWORD took = GetTickCount() - called;
+    std::printf("# preview: DestroyWindow took %lu ms; the saver ended %lu ms after the call, with %ld\n",
                 static_cast<unsigned long>(returned - called), static_cast<unsigned long>(took), code);
     if (code == -2 || took > 1000) {
         TerminateProcess(process.hProcess, 1);
