@@ -101,8 +101,13 @@ done
 wine_exit 60 255 velmora.scr /s
 note "/s without a virtual desktop: 255"
 
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >"$E2E_TMP/reg.log" 2>&1 || fail "reg add: $(cat "$E2E_TMP/reg.log")"
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >"$E2E_TMP/reg.log" 2>&1 || fail "reg add: $(cat "$E2E_TMP/reg.log")"
+# setting KEY NAME VALUE: a value of the prefix's registry.
+setting() {
+  timeout 60 wine reg add "$1" /v "$2" /d "$3" /f >"$E2E_TMP/reg.log" 2>&1 || fail "reg add $1: $(cat "$E2E_TMP/reg.log")"
+}
+# Wine's virtual desktop, which can take the 640 x 480 mode.
+setting 'HKCU\Software\Wine\Explorer' Desktop Default
+setting 'HKCU\Software\Wine\Explorer\Desktops' Default 1024x768
 timeout 60 wineserver -w || true
 
 # The preview inside a host window, as the control panel gives it.
@@ -114,7 +119,8 @@ done
 # of another process's window only where that window is the desktop, so
 # the pixels are read there: two shaded discs that move. Closing the
 # window (taskkill's WM_CLOSE) ends the run with 0.
-desktop_host=$(wine velmora-test-host.exe desktop | tr -d '\r')
+desktop_host=$(timeout 60 wine velmora-test-host.exe desktop | tr -d '\r')
+[[ -n $desktop_host ]] || fail "the helper gave no desktop window"
 wine_start velmora.scr /p "$desktop_host"
 PREVIEW=$PID
 wait_for 60 "the preview's balls" shows_balls
