@@ -23,7 +23,7 @@ test_packages=(
   xvfb xfonts-base xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev clang-tidy cppcheck valgrind
-  xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian
+  xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian python3
 )
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
 windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch)
