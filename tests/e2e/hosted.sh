@@ -83,7 +83,8 @@ note "two runs side by side; SIGINT ends both with 0"
 # The settings: one ball, a hundred, the frame rate.
 start_host 640 480
 launch_hack --window-id "$host" --count 1
-wait_for 20 "one ball" shows_balls "$host"
+# The smallest ball's disc, radius 9, lights about 250 pixels.
+wait_for 20 "one ball" shows_balls "$host" 100
 n=$(most_discs "$host" 6)
 ((n == 1)) || fail "--count 1 shows $n balls"
 kill "$PID"

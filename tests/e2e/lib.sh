@@ -76,10 +76,11 @@ screenshot() { import -window "${2:-root}" "png:$1"; }
 lit_pixels() { convert "$1" -fill white +opaque black -format '%[fx:int(mean*w*h+0.5)]' info:; }
 colours() { identify -format '%k' "$1"; }
 
+# shows_balls [WINDOW [PIXELS]]: more than PIXELS (300) lit pixels.
 shows_balls() {
   local shot="$E2E_TMP/probe.png"
   screenshot "$shot" "${1:-root}" 2>/dev/null || return 1
-  (($(lit_pixels "$shot") > 300))
+  (($(lit_pixels "$shot") > ${2:-300}))
 }
 
 # The full-screen run is in its frame loop once balls show on the screen.
