@@ -9,8 +9,15 @@
 // is always that of a full comparison. Writes that bypass the vtable (the
 // underscore _putpixel family, or the line pointers) are not seen: nothing
 // of ours makes them into a watched bitmap.
+//
+// Since the last clear to black, while nothing but whole 16-bit sprites is
+// drawn, the bitmap's picture is that list of sprites, kept in drawing
+// order: the copy can then draw those sprites in the window itself.
 
 #include "platform/drawing_track.h"
+
+#include <cstddef>
+#include <cstring>
 
 #include <allegro.h>
 
@@ -43,6 +50,28 @@ struct RectList {
     }
 };
 
+// The sprites drawn since the last clear to black; not valid once
+// anything else was drawn, or more sprites than it holds.
+struct SpriteList {
+    SpriteDrawn draws[MAX_RECTS];
+    int count = 0;
+    bool valid = false;
+
+    void add(const SpriteDrawn& draw)
+    {
+        if (valid && count < MAX_RECTS) {
+            draws[count++] = draw;
+        } else {
+            valid = false;
+        }
+    }
+    void reset(bool nowValid)
+    {
+        count = 0;
+        valid = nowValid;
+    }
+};
+
 struct DrawingTrackState {
     BITMAP* bitmap = nullptr;
     // The library's own vtable of the watched bitmap, and ours over it.
@@ -54,6 +83,7 @@ struct DrawingTrackState {
     // copy was handed.
     RectList changed;
     RectList taken;
+    SpriteList sprites;
     // The library's generic routines draw through the bitmap's vtable
     // again: what they do inside one of our entries is that entry's.
     int depth = 0;
@@ -66,7 +96,15 @@ void markEverywhere()
     if (state.depth == 0) {
         state.drawn.everywhere = true;
         state.changed.everywhere = true;
+        state.sprites.valid = false;
     }
+}
+
+// Whether the bitmap's clip is its whole self, which every drawing the
+// copy replays in the window assumes.
+bool clipsToEdges(const BITMAP* bitmap)
+{
+    return bitmap->cl == 0 && bitmap->ct == 0 && bitmap->cr == bitmap->w && bitmap->cb == bitmap->h;
 }
 
 // Brackets a call into the library's own entry.
@@ -127,6 +165,13 @@ void wrap()
 void drawSprite(BITMAP* bitmap, BITMAP* sprite, int x, int y)
 {
     markDrawn(bitmap, x, y, sprite->w, sprite->h);
+    if (state.depth == 0 && bitmap == state.bitmap) {
+        if (sprite != bitmap && is_memory_bitmap(sprite) && bitmap_color_depth(sprite) == 16 && clipsToEdges(bitmap)) {
+            state.sprites.add(SpriteDrawn{sprite, x, y});
+        } else {
+            state.sprites.valid = false;
+        }
+    }
     const Inside inside;
     state.original->draw_sprite(bitmap, sprite, x, y);
 }
@@ -134,29 +179,45 @@ void drawSprite(BITMAP* bitmap, BITMAP* sprite, int x, int y)
 void drawGlyph(BITMAP* bitmap, AL_CONST FONT_GLYPH* glyph, int x, int y, int color, int bg)
 {
     markDrawn(bitmap, x, y, glyph->w, glyph->h);
+    if (state.depth == 0 && bitmap == state.bitmap) {
+        state.sprites.valid = false;
+    }
     const Inside inside;
     state.original->draw_glyph(bitmap, glyph, x, y, color, bg);
 }
 
 void clearToColor(BITMAP* bitmap, int color)
 {
-    if (state.depth > 0 || bitmap != state.bitmap || color != 0 || state.drawn.everywhere) {
+    const bool watchedWhole = state.depth == 0 && bitmap == state.bitmap && clipsToEdges(bitmap);
+    if (!watchedWhole || color != 0 || state.drawn.everywhere) {
         markEverywhere();
-        if (state.depth == 0 && bitmap == state.bitmap && color == 0) {
+        if (watchedWhole && color == 0) {
             state.drawn.reset(false);
+            state.sprites.reset(true);
         }
         const Inside inside;
         state.original->clear_to_color(bitmap, color);
         return;
     }
-    const Inside inside;
     // Only what was drawn since the last clear can be anything but black.
+    // A memory bitmap's rows are plain memory, and black is all zeroes in
+    // every depth: each row of each rectangle is one fill.
+    const int bytesPerPixel = (bitmap_color_depth(bitmap) + 7) / 8;
     for (int i = 0; i < state.drawn.count; ++i) {
         const DamageRect& r = state.drawn.rects[i];
-        state.original->rectfill(bitmap, r.x, r.y, r.x + r.width - 1, r.y + r.height - 1, 0);
+        if (is_memory_bitmap(bitmap)) {
+            for (int row = r.y; row < r.y + r.height; ++row) {
+                std::memset(bitmap->line[row] + static_cast<size_t>(r.x) * bytesPerPixel, 0,
+                            static_cast<size_t>(r.width) * bytesPerPixel);
+            }
+        } else {
+            const Inside inside;
+            state.original->rectfill(bitmap, r.x, r.y, r.x + r.width - 1, r.y + r.height - 1, 0);
+        }
         state.changed.add(r);
     }
     state.drawn.reset(false);
+    state.sprites.reset(true);
 }
 
 void buildTable()
@@ -235,15 +296,17 @@ bool watchDrawing(BITMAP* bitmap)
     state.bitmap = bitmap;
     state.drawn.reset(true);
     state.changed.reset(true);
+    state.sprites.reset(false);
     return false;
 }
 
 Damage takeDamage(BITMAP* bitmap)
 {
     if (bitmap != state.bitmap) {
-        return Damage{nullptr, 0, true};
+        return Damage{nullptr, 0, true, nullptr, 0, false};
     }
     state.taken = state.changed;
     state.changed.reset(false);
-    return Damage{state.taken.rects, state.taken.count, state.taken.everywhere};
+    return Damage{state.taken.rects, state.taken.count, state.taken.everywhere,
+                  state.sprites.draws, state.sprites.count, state.sprites.valid};
 }

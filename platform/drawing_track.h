@@ -14,11 +14,24 @@ struct DamageRect {
     int height;
 };
 
+// A 16-bit memory sprite drawn whole into the bitmap, unclipped but by
+// the bitmap's edges, at x, y.
+struct SpriteDrawn {
+    const BITMAP* sprite;
+    int x;
+    int y;
+};
+
 // Where a bitmap may have changed: a list of rectangles, or everywhere.
+// And, when the bitmap holds nothing but black with sprites drawn on it
+// since it was last cleared, those sprites in the order they were drawn.
 struct Damage {
     const DamageRect* rects;
     int count;
     bool everywhere;
+    const SpriteDrawn* sprites;
+    int spriteCount;
+    bool spritesOnly;
 };
 
 // From now on the bitmap's drawing is watched, until another bitmap is.
@@ -26,6 +39,7 @@ struct Damage {
 // changed everywhere.
 bool watchDrawing(BITMAP* bitmap);
 
-// Where the watched bitmap may have changed since the last call; valid
-// until the next. Everywhere for a bitmap that is not the one watched.
+// Where the watched bitmap may have changed since the last call, and the
+// sprites it holds; valid until the next call or drawing. Everywhere, and
+// not sprites only, for a bitmap that is not the one watched.
 Damage takeDamage(BITMAP* bitmap);

@@ -171,6 +171,22 @@ TEST_P(Copy, EveryFrameOfASequenceEqualsAFullCopy)
              draw_sprite(f, s[0], -6, 50);
              draw_sprite(f, s[2], 80, -10);
          }, false},
+        {"a pile", [](BITMAP* f, const std::vector<BITMAP*>& s) {
+             draw_sprite(f, s[2], 30, 20);
+             draw_sprite(f, s[0], 36, 24);
+             draw_sprite(f, s[1], 33, 28);
+         }, false},
+        {"the pile moves and its order turns", [](BITMAP* f, const std::vector<BITMAP*>& s) {
+             draw_sprite(f, s[1], 34, 29);
+             draw_sprite(f, s[0], 37, 24);
+             draw_sprite(f, s[2], 31, 21);
+         }, false},
+        {"a sprite's own pixels change where it stands", [](BITMAP* f, const std::vector<BITMAP*>& s) {
+             rectfill(s[0], 4, 4, 9, 9, makecol(0, 255, 0));
+             draw_sprite(f, s[1], 34, 29);
+             draw_sprite(f, s[0], 37, 24);
+             draw_sprite(f, s[2], 31, 21);
+         }, false},
         {"text", [](BITMAP* f, const std::vector<BITMAP*>& s) {
              draw_sprite(f, s[1], 2, 2);
              textout_ex(f, font, "70.0 fps", 10, 40, makecol(255, 255, 255), makecol(0, 0, 0));
@@ -195,6 +211,10 @@ TEST_P(Copy, EveryFrameOfASequenceEqualsAFullCopy)
 
 TEST_P(Copy, UnchangedFrameSendsNothing)
 {
+    // What was drawn before the copy first watched the bitmap is sent
+    // whole, once.
+    clear_bitmap(frame);
+    copy();
     clear_bitmap(frame);
     draw_sprite(frame, sprites[0], 10, 10);
     copy();
@@ -232,7 +252,7 @@ TEST_P(Copy, ClearOnlyBlackensWhatWasDrawn)
     EXPECT_EQ(firstWrongPixel(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, Copy, ::testing::Values(1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(Scales, Copy, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int>& param) { return "x" + std::to_string(param.param); });
 
 }  // namespace

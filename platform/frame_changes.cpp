@@ -1,0 +1,208 @@
+// Where a frame differs from what a window was last sent, and the pixels
+// of what differs enlarged into the window's layout; no window system.
+
+#include "platform/frame_changes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pixel_format.h"
+
+namespace {
+
+// Nothing yet: joining anything to it gives that thing.
+constexpr Area NO_AREA = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+
+template <int Scale>
+void enlargeFixed(const std::uint32_t* table, const std::uint16_t* source, int count, std::uint32_t* target)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t pixel = table ? table[source[i]] : expand565(source[i]);
+        for (int k = 0; k < Scale; ++k) {
+            target[i * Scale + k] = pixel;
+        }
+    }
+}
+
+}  // namespace
+
+Area Area::clippedTo(int width, int height) const
+{
+    return Area{std::max(left, 0), std::max(top, 0), std::min(right, width), std::min(bottom, height)};
+}
+
+Area Area::joinedWith(const Area& other) const
+{
+    return Area{std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
+}
+
+std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std::vector<Placement>& after, int width,
+                                int height)
+{
+    std::vector<Area> areas;
+    const auto add = [&](const Area& area) {
+        const Area inside = area.clippedTo(width, height);
+        if (!inside.empty()) {
+            areas.push_back(inside);
+        }
+    };
+    const size_t count = std::max(before.size(), after.size());
+    for (size_t i = 0; i < count; ++i) {
+        const Placement* was = i < before.size() ? &before[i] : nullptr;
+        const Placement* is = i < after.size() ? &after[i] : nullptr;
+        if (was && is && *was == *is) {
+            continue;
+        }
+        // A ball that moved a little: one area over both places.
+        if (was && is && was->area.overlaps(is->area)) {
+            add(was->area.joinedWith(is->area));
+            continue;
+        }
+        if (was) {
+            add(was->area);
+        }
+        if (is) {
+            add(is->area);
+        }
+    }
+    return areas;
+}
+
+void Shadow::reset(int width, int height)
+{
+    width_ = 0;
+    height_ = 0;
+    const int tilesAcross = (width + TILE - 1) / TILE;
+    pixels_.assign(static_cast<size_t>(width) * height, 0);
+    candidates_.assign(tilesAcross, 0);
+    extents_.assign(tilesAcross, NO_AREA);
+    width_ = width;
+    height_ = height;
+}
+
+void Shadow::compareBand(const std::uint16_t* const* rows, int top, int bottom, bool everyRow)
+{
+    const int tilesAcross = static_cast<int>(candidates_.size());
+    const size_t rowBytes = sizeof(std::uint16_t) * width_;
+    for (int row = top; row < bottom; ++row) {
+        const std::uint16_t* source = rows[row];
+        const std::uint16_t* held = pixels_.data() + static_cast<size_t>(row) * width_;
+        // Most rows of a frame are as they were: one wide comparison
+        // passes them.
+        if (everyRow && std::memcmp(source, held, rowBytes) == 0) {
+            continue;
+        }
+        for (int tile = 0; tile < tilesAcross; ++tile) {
+            if (!candidates_[tile]) {
+                continue;
+            }
+            const int begin = tile * TILE;
+            const int end = std::min(begin + TILE, width_);
+            if (std::memcmp(source + begin, held + begin, sizeof(std::uint16_t) * (end - begin)) == 0) {
+                continue;
+            }
+            int first = begin;
+            while (source[first] == held[first]) {
+                ++first;
+            }
+            int last = end;
+            while (source[last - 1] == held[last - 1]) {
+                --last;
+            }
+            extents_[tile] = extents_[tile].joinedWith(Area{first, row, last, row + 1});
+        }
+    }
+}
+
+std::vector<Area> Shadow::changes(const std::uint16_t* const* rows, const Damage& damage, bool everything)
+{
+    std::vector<Area> areas;
+    const int tilesAcross = static_cast<int>(candidates_.size());
+    for (int top = 0; top < height_; top += TILE) {
+        const int bottom = std::min(top + TILE, height_);
+        if (everything) {
+            areas.push_back(Area{0, top, width_, bottom});
+            continue;
+        }
+        // Which tiles of this band may differ from what the window holds.
+        std::fill(candidates_.begin(), candidates_.end(), damage.everywhere ? 1 : 0);
+        bool anyCandidate = damage.everywhere;
+        for (int i = 0; !damage.everywhere && i < damage.count; ++i) {
+            const DamageRect& r = damage.rects[i];
+            if (r.y < bottom && r.y + r.height > top) {
+                std::fill(candidates_.begin() + r.x / TILE, candidates_.begin() + (r.x + r.width - 1) / TILE + 1, 1);
+                anyCandidate = true;
+            }
+        }
+        if (!anyCandidate) {
+            continue;
+        }
+        std::fill(extents_.begin(), extents_.end(), NO_AREA);
+        compareBand(rows, top, bottom, damage.everywhere);
+        // Each run of differing tiles: the area its differences span.
+        for (int tile = 0; tile < tilesAcross;) {
+            if (extents_[tile].empty()) {
+                ++tile;
+                continue;
+            }
+            Area run = NO_AREA;
+            for (; tile < tilesAcross && !extents_[tile].empty(); ++tile) {
+                run = run.joinedWith(extents_[tile]);
+            }
+            areas.push_back(run);
+        }
+    }
+    return areas;
+}
+
+void Shadow::keep(const std::uint16_t* const* rows, const Area& area)
+{
+    for (int row = area.top; row < area.bottom; ++row) {
+        std::memcpy(pixels_.data() + static_cast<size_t>(row) * width_ + area.left, rows[row] + area.left,
+                    sizeof(std::uint16_t) * area.width());
+    }
+}
+
+void enlargeRow32(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint32_t* target)
+{
+    if (!table && scale == 1) {
+        // The common case, kept simple enough for the compiler to vectorise.
+        for (int i = 0; i < count; ++i) {
+            target[i] = expand565(source[i]);
+        }
+        return;
+    }
+    switch (scale) {
+    case 1:
+        enlargeFixed<1>(table, source, count, target);
+        return;
+    case 2:
+        enlargeFixed<2>(table, source, count, target);
+        return;
+    case 3:
+        enlargeFixed<3>(table, source, count, target);
+        return;
+    case 4:
+        enlargeFixed<4>(table, source, count, target);
+        return;
+    default:
+        break;
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t pixel = table ? table[source[i]] : expand565(source[i]);
+        for (int k = 0; k < scale; ++k) {
+            *target++ = pixel;
+        }
+    }
+}
+
+void enlargeRow16(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint16_t* target)
+{
+    for (int i = 0; i < count; ++i) {
+        const auto pixel = static_cast<std::uint16_t>(table ? table[source[i]] : expand565(source[i]));
+        for (int k = 0; k < scale; ++k) {
+            *target++ = pixel;
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// Inside the layer only, and free of the window system: where a frame
+// differs from what a window was last sent, and its pixels enlarged into
+// the window's layout. The copy into a window (device_context.cpp) sends
+// what these find.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/drawing_track.h"
+
+// A rectangle of bitmap pixels, right and bottom exclusive.
+struct Area {
+    int left;
+    int top;
+    int right;
+    int bottom;
+
+    bool empty() const { return left >= right || top >= bottom; }
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool overlaps(const Area& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    Area clippedTo(int width, int height) const;
+    Area joinedWith(const Area& other) const;
+    bool operator==(const Area& other) const
+    {
+        return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+    }
+};
+
+// One sprite of a frame that is black with sprites drawn on it in order:
+// which sprite, in which version of its pixels, and where.
+struct Placement {
+    const void* sprite;
+    unsigned version;
+    Area area;
+
+    bool operator==(const Placement& other) const
+    {
+        return sprite == other.sprite && version == other.version && area == other.area;
+    }
+};
+
+// Where, within a bitmap of width x height, the frame of the placements
+// after differs from the frame of those before: for every position in the
+// two lists whose placement is not the same, the area it covered and the
+// area it covers, joined into one where they overlap. Each such area,
+// drawn again whole (black, then every placement over it in order), makes
+// the window show the new frame.
+std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std::vector<Placement>& after, int width,
+                                int height);
+
+// The 16-bit pixels that a window was last sent, and where a bitmap of
+// the same size differs from them, compared in tiles.
+class Shadow {
+public:
+    // Side of a tile, in bitmap pixels: small enough that a moving ball's
+    // tiles are mostly its own, large enough to keep the comparisons few.
+    static constexpr int TILE = 16;
+
+    // A shadow of width x height pixels that holds nothing yet; throws
+    // std::bad_alloc when there is no memory for it.
+    void reset(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Where the rows (height of them, width pixels each) differ from the
+    // shadow, looking only at the tiles that the damage touches (or all of
+    // them with damage.everywhere): in each band of tiles, the area that
+    // the differences of each run of neighbouring tiles span. With
+    // everything, the whole bitmap, one area a band.
+    std::vector<Area> changes(const std::uint16_t* const* rows, const Damage& damage, bool everything);
+    // The shadow now holds the rows' pixels within the area.
+    void keep(const std::uint16_t* const* rows, const Area& area);
+
+private:
+    void compareBand(const std::uint16_t* const* rows, int top, int bottom, bool everyRow);
+
+    std::vector<std::uint16_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+    // For the band being compared: which tiles may differ, and where they do.
+    std::vector<char> candidates_;
+    std::vector<Area> extents_;
+};
+
+// One row of 16-bit pixels, each repeated scale times, as window pixels
+// of 32 or 16 bits: through table (every 16-bit pixel's window pixel), or,
+// without one, widened from 5-6-5 to 8-8-8.
+void enlargeRow32(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint32_t* target);
+void enlargeRow16(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint16_t* target);

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""The cost of Velmora's runs beside Debian's own hacks, side by side.
+
+Usage: measure.py BUILD_DIR HACKS_DIR SECONDS ROUNDS [SIZE,...]
+
+With sizes (such as 1920x1080,preview), only those comparisons run: a
+quick look while working, not figures to keep.
+
+Each program runs on an X server of its own (Xvfb, 24-bit), so that the
+server's share is its alone. The programs of one comparison (one screen
+size, or the preview's window) run at the same time for SECONDS, after two
+seconds of settling, and the comparisons follow one another; ROUNDS times
+over. CPU is the program's and its server's time on a processor, from each
+thread's /proc schedstat (nanoseconds), in per cent of one core. Prints
+one table for the hosted run and one for the preview, each a range over
+the rounds, with the ratio of Velmora to the cheapest peer of the same
+round; then the resident memory, the highest seen.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SIZES = ["3840x2160", "2560x1440", "1920x1080", "640x480", "320x240"]
+PEERS = ["attraction", "grav", "bouboule"]
+PREVIEW_PEER = "shadebobs"
+PREVIEW_SIZE = (152, 112)
+
+
+def cpu_ns(pid):
+    """Time on a processor of every live thread of pid, in nanoseconds."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return 0
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+class Server:
+    """An Xvfb of the given screen size on a display number it picks."""
+
+    def __init__(self, size, work):
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(work, f"xvfb-{os.getpid()}-{time.monotonic_ns()}.log"), "w")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=self.log, stderr=self.log)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError(f"Xvfb {size} did not start")
+        self.display = f":{number}"
+        env = dict(os.environ, DISPLAY=self.display)
+        for _ in range(400):
+            if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.05)
+        raise RuntimeError(f"Xvfb on {self.display} does not answer")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.log.close()
+
+
+class Subject:
+    """A program on its own server; with a window size, inside a host window of that size."""
+
+    def __init__(self, name, command, screen, window, build, work):
+        self.name = name
+        self.server = Server(screen, work)
+        self.env = dict(os.environ, DISPLAY=self.server.display, XDG_RUNTIME_DIR=work)
+        self.host = None
+        if window:
+            self.host = subprocess.Popen([os.path.join(build, "tests", "hostwin"), str(window[0]), str(window[1])],
+                                         env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            window_id = self.host.stdout.readline().strip()
+            command = [part.replace("HOST", window_id) for part in command]
+        self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def snapshot(self):
+        return cpu_ns(self.process.pid), cpu_ns(self.server.process.pid)
+
+    def stop(self):
+        rss = rss_mib(self.process.pid) if self.process.poll() is None else float("nan")
+        alive = self.process.poll() is None
+        self.process.kill()
+        self.process.wait()
+        if self.host:
+            self.host.kill()
+            self.host.wait()
+        self.server.stop()
+        return rss, alive
+
+
+def run_group(specs, seconds, build, work):
+    """Runs the subjects of one comparison at once; returns name -> (client %, server %, MiB)."""
+    subjects = []
+    try:
+        for spec in specs:
+            subjects.append(Subject(*spec, build=build, work=work))
+        time.sleep(2)
+        start = [s.snapshot() for s in subjects]
+        began = time.monotonic()
+        time.sleep(seconds)
+        end = [s.snapshot() for s in subjects]
+        elapsed = time.monotonic() - began
+    finally:
+        stopped = [s.stop() for s in subjects]
+    results = {}
+    for s, a, b, (rss, alive) in zip(subjects, start, end, stopped):
+        if not alive:
+            raise RuntimeError(f"{s.name} ended before it was measured")
+        scale = 100 / (elapsed * 1e9)
+        results[s.name] = ((b[0] - a[0]) * scale, (b[1] - a[1]) * scale, rss)
+    return results
+
+
+def span(values, digits=2):
+    return f"{min(values):.{digits}f}–{max(values):.{digits}f}"
+
+
+def main():
+    build, hacks, seconds, rounds = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+    only = sys.argv[5].split(",") if len(sys.argv) > 5 else None
+    if only:
+        global SIZES
+        SIZES = [size for size in SIZES if size in only]
+    hack = os.path.join(build, "velmora-hack")
+    groups = []
+    for size in SIZES:
+        specs = [("velmora-hack, 10 balls", [hack, "--root"], size, None)]
+        if size == "1920x1080":
+            specs.append(("velmora-hack, 100 balls", [hack, "--root", "--count", "100"], size, None))
+        specs += [(peer, [os.path.join(hacks, peer), "-root"], size, None) for peer in PEERS]
+        groups.append((size, specs))
+    preview = f"{PREVIEW_SIZE[0]} × {PREVIEW_SIZE[1]}"
+    groups.append((preview, [] if only and "preview" not in only else [
+        ("velmora /p", [os.path.join(build, "velmora"), "/p", "HOST"], "640x480", PREVIEW_SIZE),
+        (PREVIEW_PEER, [os.path.join(hacks, PREVIEW_PEER), "-window-id", "HOST"], "640x480", PREVIEW_SIZE),
+    ]))
+
+    # rows[group][name] = list over rounds of (client, server, rss)
+    groups = [group for group in groups if group[1]]
+    rows = {label: {} for label, _ in groups}
+    with tempfile.TemporaryDirectory() as work:
+        for round_number in range(rounds):
+            for label, specs in groups:
+                print(f"round {round_number + 1}/{rounds}: {label}", file=sys.stderr, flush=True)
+                for name, figures in run_group(specs, seconds, build, work).items():
+                    rows[label].setdefault(name, []).append(figures)
+
+    total = lambda f: f[0] + f[1]
+    print(f"CPU, client + X server, in % of one core: lowest–highest of {rounds} rounds of {seconds:g} s,"
+          " each program on its own Xvfb, the programs of a row at the same time.")
+    print("Ratio: Velmora's total over the cheapest peer's in the same round.")
+    print()
+    print("| screen | velmora-hack, 10 balls | " + " | ".join(PEERS) + " | ratio to the cheapest |")
+    print("|---|---|" + "---|" * len(PEERS) + "---|")
+    for size in SIZES:
+        row = rows[size]
+        mine = row["velmora-hack, 10 balls"]
+        ratios = [total(mine[r]) / min(total(row[p][r]) for p in PEERS) for r in range(rounds)]
+        cells = [span([total(f) for f in mine])] + [span([total(f) for f in row[p]]) for p in PEERS]
+        print(f"| {size.replace('x', ' × ')} | " + " | ".join(cells) + f" | {span(ratios)} |")
+    print()
+    if "1920x1080" in rows:
+        hundred = rows["1920x1080"]["velmora-hack, 100 balls"]
+        print(f"velmora-hack, 100 balls, 1920 × 1080: {span([total(f) for f in hundred])} %"
+              f" (client {span([f[0] for f in hundred])}, server {span([f[1] for f in hundred])})")
+        print()
+    row = rows.get(preview)
+    if not row:
+        return
+    mine, peer = row["velmora /p"], row[PREVIEW_PEER]
+    ratios = [total(mine[r]) / total(peer[r]) for r in range(rounds)]
+    print(f"| window | velmora /p | {PREVIEW_PEER} | ratio |")
+    print("|---|---|---|---|")
+    print(f"| {preview} | {span([total(f) for f in mine])} | {span([total(f) for f in peer])} | {span(ratios)} |")
+    print()
+    print("Client and server shares, and resident memory (highest):")
+    print()
+    print("| program | screen | client | server | resident |")
+    print("|---|---|---|---|---|")
+    for label, specs in groups:
+        for spec in specs:
+            figures = rows[label][spec[0]]
+            print(f"| {spec[0]} | {label.replace('x', ' × ')} | {span([f[0] for f in figures])} |"
+                  f" {span([f[1] for f in figures])} | {max(f[2] for f in figures):.1f} MiB |")
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    main()
