@@ -39,6 +39,10 @@ namespace {
 // a frame of 100 moving balls, enlarged twice, fits.
 constexpr size_t STAGING_BYTES = 4u << 20;
 
+// The largest enlargement at which a frame of sprites is drawn by the
+// server rather than sent as pixels.
+constexpr int MAX_SPRITE_SCALE = 2;
+
 // How the window last received a frame.
 enum class Shown {
     // Nothing, or nothing since an exposure, a resize or another layout.
@@ -168,7 +172,6 @@ bool copyPixels(DeviceContext& dc, const BITMAP* bitmap, const Damage& damage, b
     if (dc.staging.size() < bytes && !dc.staging.start(dc.display, dc.visual, dc.depth, bytes)) {
         return false;
     }
-    dc.staging.awaitServer();
     const auto* rows = reinterpret_cast<const std::uint16_t* const*>(bitmap->line);
     for (const Area& area : dc.shadow.changes(rows, damage, everything)) {
         sendArea(dc, rows, area);
@@ -320,7 +323,11 @@ bool copyIntoWindow(HDC dc, BITMAP* bitmap, int x, int y, int scale, bool blacke
         dc->scale = scale;
         dc->shown = Shown::Nothing;
     }
-    const Shown now = damage.spritesOnly && dc->sprites.canScale(scale) ? Shown::Sprites : Shown::Pixels;
+    // Sprites drawn by the server cost it a pass over every enlarged pixel
+    // of each area, and more at larger scales than the pixels sent for it;
+    // up to twice, they cost the two sides together less.
+    const Shown now =
+        damage.spritesOnly && scale <= MAX_SPRITE_SCALE && dc->sprites.canScale(scale) ? Shown::Sprites : Shown::Pixels;
     const bool everything = dc->shown != now;
     bool copied = false;
     try {

@@ -24,6 +24,18 @@ void enlargeFixed(const std::uint32_t* table, const std::uint16_t* source, int c
     }
 }
 
+// Whether one row of a whole tile is as it was: compared in wide words,
+// with no call.
+bool sameTile(const std::uint16_t* a, const std::uint16_t* b)
+{
+    static_assert(Shadow::TILE * sizeof(std::uint16_t) == 4 * sizeof(std::uint64_t), "a tile's row is four words");
+    std::uint64_t x[4];
+    std::uint64_t y[4];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
 }  // namespace
 
 Area Area::clippedTo(int width, int height) const
@@ -83,7 +95,11 @@ void Shadow::reset(int width, int height)
 
 void Shadow::compareBand(const std::uint16_t* const* rows, int top, int bottom, bool everyRow)
 {
-    const int tilesAcross = static_cast<int>(candidates_.size());
+    // Only from the first candidate tile to the last.
+    const auto firstCandidate = std::find(candidates_.begin(), candidates_.end(), 1);
+    const int firstTile = static_cast<int>(firstCandidate - candidates_.begin());
+    const int tilesAcross =
+        static_cast<int>(candidates_.rend() - std::find(candidates_.rbegin(), candidates_.rend(), 1));
     const size_t rowBytes = sizeof(std::uint16_t) * width_;
     for (int row = top; row < bottom; ++row) {
         const std::uint16_t* source = rows[row];
@@ -93,24 +109,30 @@ void Shadow::compareBand(const std::uint16_t* const* rows, int top, int bottom, 
         if (everyRow && std::memcmp(source, held, rowBytes) == 0) {
             continue;
         }
-        for (int tile = 0; tile < tilesAcross; ++tile) {
+        for (int tile = firstTile; tile < tilesAcross; ++tile) {
             if (!candidates_[tile]) {
                 continue;
             }
             const int begin = tile * TILE;
             const int end = std::min(begin + TILE, width_);
-            if (std::memcmp(source + begin, held + begin, sizeof(std::uint16_t) * (end - begin)) == 0) {
+            if (end - begin == TILE ? sameTile(source + begin, held + begin)
+                                    : std::memcmp(source + begin, held + begin, sizeof(std::uint16_t) * (end - begin)) == 0) {
                 continue;
             }
+            // Only where the tile's extent could still grow: once it spans
+            // a tile, a row that differs costs no more than its compare.
+            Area& extent = extents_[tile];
+            const int leftLimit = std::min(extent.left, end);
             int first = begin;
-            while (source[first] == held[first]) {
+            while (first < leftLimit && source[first] == held[first]) {
                 ++first;
             }
+            const int rightLimit = std::max(extent.right, begin);
             int last = end;
-            while (source[last - 1] == held[last - 1]) {
+            while (last > rightLimit && source[last - 1] == held[last - 1]) {
                 --last;
             }
-            extents_[tile] = extents_[tile].joinedWith(Area{first, row, last, row + 1});
+            extent = extent.joinedWith(Area{first, row, last, row + 1});
         }
     }
 }

@@ -43,7 +43,8 @@ public:
     // Sends the image placed last into the drawable at x, y.
     void put(Drawable into, GC gc, XImage& image, int x, int y);
     // The memory may be written again once the server has read it: one
-    // round trip, which costs a wait rather than work.
+    // round trip, made only when the memory is full, so that the server
+    // reads one frame's pixels while the next are written after them.
     void awaitServer();
     // Gives the memory back, telling the server first; or, with the
     // display lost, without a word to it.
