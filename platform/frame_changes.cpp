@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pixel_format.h"
-
 namespace {
 
 // Nothing yet: joining anything to it gives that thing.

@@ -1,0 +1,219 @@
+// What the copy into a window finds to send, without a display: the areas
+// where a frame of sprites changed, where pixels differ from the shadow,
+// and rows enlarged into window pixels.
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/frame_changes.h"
+
+std::ostream& operator<<(std::ostream& out, const Area& a)
+{
+    return out << "[" << a.left << "," << a.top << " - " << a.right << "," << a.bottom << ")";
+}
+
+namespace {
+
+// Two sprites, told apart by address only.
+char SPRITE_A;
+char SPRITE_B;
+
+Placement at(const void* sprite, int x, int y, int size = 10, unsigned version = 1)
+{
+    return Placement{sprite, version, Area{x, y, x + size, y + size}};
+}
+
+struct SpriteCase {
+    const char* what;
+    std::vector<Placement> before;
+    std::vector<Placement> after;
+    std::vector<Area> areas;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpriteCase& c)
+{
+    return out << c.what;
+}
+
+class SpriteChanges : public ::testing::TestWithParam<SpriteCase> {};
+
+TEST_P(SpriteChanges, AreasToDrawAgain)
+{
+    const SpriteCase& c = GetParam();
+    EXPECT_EQ(spriteChanges(c.before, c.after, 100, 80), c.areas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SpriteChanges,
+    ::testing::Values(
+        SpriteCase{"nothing moved", {at(&SPRITE_A, 5, 5), at(&SPRITE_B, 50, 5)},
+                   {at(&SPRITE_A, 5, 5), at(&SPRITE_B, 50, 5)}, {}},
+        SpriteCase{"a step: one area over both places", {at(&SPRITE_A, 5, 5)}, {at(&SPRITE_A, 7, 4)},
+                   {Area{5, 4, 17, 15}}},
+        SpriteCase{"a jump: each place alone", {at(&SPRITE_A, 5, 5)}, {at(&SPRITE_A, 60, 40)},
+                   {Area{5, 5, 15, 15}, Area{60, 40, 70, 50}}},
+        SpriteCase{"one more", {at(&SPRITE_A, 5, 5)}, {at(&SPRITE_A, 5, 5), at(&SPRITE_B, 30, 30)},
+                   {Area{30, 30, 40, 40}}},
+        SpriteCase{"one fewer", {at(&SPRITE_A, 5, 5), at(&SPRITE_B, 30, 30)}, {at(&SPRITE_A, 5, 5)},
+                   {Area{30, 30, 40, 40}}},
+        SpriteCase{"two change places in the order", {at(&SPRITE_A, 5, 5), at(&SPRITE_B, 8, 8)},
+                   {at(&SPRITE_B, 8, 8), at(&SPRITE_A, 5, 5)}, {Area{5, 5, 18, 18}, Area{5, 5, 18, 18}}},
+        SpriteCase{"new pixels where it stands", {at(&SPRITE_A, 5, 5, 10, 1)}, {at(&SPRITE_A, 5, 5, 10, 2)},
+                   {Area{5, 5, 15, 15}}},
+        SpriteCase{"half past an edge: clipped", {at(&SPRITE_A, -4, 75)}, {at(&SPRITE_A, -3, 74)},
+                   {Area{0, 74, 7, 80}}},
+        SpriteCase{"wholly outside", {at(&SPRITE_A, 100, 5)}, {at(&SPRITE_A, 101, 5)}, {}}));
+
+// A bitmap's rows over a vector of pixels.
+class Pixels {
+public:
+    Pixels(int width, int height) : width_(width), pixels_(static_cast<size_t>(width) * height)
+    {
+        for (int y = 0; y < height; ++y) {
+            rows_.push_back(pixels_.data() + static_cast<size_t>(y) * width);
+        }
+    }
+    std::uint16_t& at(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+    const std::uint16_t* const* rows() const { return rows_.data(); }
+
+private:
+    int width_;
+    std::vector<std::uint16_t> pixels_;
+    std::vector<const std::uint16_t*> rows_;
+};
+
+constexpr int WIDTH = 70;
+constexpr int HEIGHT = 40;
+
+Damage damageOf(const std::vector<DamageRect>& rects, bool everywhere = false)
+{
+    return Damage{rects.data(), static_cast<int>(rects.size()), everywhere, nullptr, 0, false};
+}
+
+class ShadowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shadow.reset(WIDTH, HEIGHT);
+        // The window receives everything once.
+        for (const Area& area : shadow.changes(frame.rows(), damageOf({}, true), true)) {
+            shadow.keep(frame.rows(), area);
+        }
+    }
+
+    std::vector<Area> changesAndKeep(const Damage& damage)
+    {
+        std::vector<Area> areas = shadow.changes(frame.rows(), damage, false);
+        for (const Area& area : areas) {
+            shadow.keep(frame.rows(), area);
+        }
+        return areas;
+    }
+
+    Shadow shadow;
+    Pixels frame{WIDTH, HEIGHT};
+};
+
+TEST_F(ShadowTest, EverythingIsOneAreaABandDownToAPartBand)
+{
+    const std::vector<Area> areas = shadow.changes(frame.rows(), damageOf({}, true), true);
+    EXPECT_EQ(areas, (std::vector<Area>{{0, 0, WIDTH, 16}, {0, 16, WIDTH, 32}, {0, 32, WIDTH, HEIGHT}}));
+}
+
+TEST_F(ShadowTest, FindsExactlyWhatDiffersOnceAndNoMore)
+{
+    frame.at(20, 5) = 0x1234;
+    frame.at(23, 9) = 0x4321;
+    // A change in the last, narrower tile.
+    frame.at(69, 39) = 0xffff;
+    const std::vector<Area> areas = changesAndKeep(damageOf({}, true));
+    EXPECT_EQ(areas, (std::vector<Area>{{20, 5, 24, 10}, {69, 39, 70, 40}}));
+    EXPECT_TRUE(changesAndKeep(damageOf({}, true)).empty());
+}
+
+TEST_F(ShadowTest, NeighbouringTilesMakeOneAreaAndApartTilesTwo)
+{
+    // Tiles 0 and 1 touch; tile 3 stands apart.
+    frame.at(14, 2) = 1;
+    frame.at(17, 3) = 1;
+    frame.at(50, 4) = 1;
+    EXPECT_EQ(changesAndKeep(damageOf({}, true)), (std::vector<Area>{{14, 2, 18, 4}, {50, 4, 51, 5}}));
+}
+
+TEST_F(ShadowTest, LooksOnlyWhereTheDamageSays)
+{
+    frame.at(5, 5) = 7;
+    frame.at(40, 30) = 7;
+    // Only the second is in the damage: the first is not drawn again, and
+    // a damaged rectangle with nothing changed in it costs nothing.
+    EXPECT_EQ(changesAndKeep(damageOf({{38, 28, 5, 5}, {60, 0, 5, 5}})), (std::vector<Area>{{40, 30, 41, 31}}));
+    EXPECT_TRUE(changesAndKeep(damageOf({})).empty());
+}
+
+TEST_F(ShadowTest, ExtentsGrowOverRowsOfATile)
+{
+    // Row by row, the left edge moves left and the right edge right.
+    frame.at(40, 1) = 1;
+    frame.at(36, 2) = 1;
+    frame.at(44, 3) = 1;
+    frame.at(38, 4) = 1;
+    EXPECT_EQ(changesAndKeep(damageOf({}, true)), (std::vector<Area>{{36, 1, 45, 5}}));
+}
+
+struct EnlargeCase {
+    int scale;
+    bool withTable;
+};
+
+std::ostream& operator<<(std::ostream& out, const EnlargeCase& c)
+{
+    return out << "x" << c.scale << (c.withTable ? ", table" : "");
+}
+
+class Enlarge : public ::testing::TestWithParam<EnlargeCase> {};
+
+TEST_P(Enlarge, EachPixelRepeatedScaleTimes)
+{
+    const EnlargeCase c = GetParam();
+    const std::vector<std::uint16_t> source = {0x0000, 0xffff, 0xf800, 0x07e0, 0x001f, 0x8410, 0x1234};
+    std::vector<std::uint32_t> table;
+    if (c.withTable) {
+        for (std::uint32_t p = 0; p < 65536; ++p) {
+            table.push_back(p * 3 + 1);
+        }
+    }
+    const std::uint32_t* lookup = c.withTable ? table.data() : nullptr;
+    const auto count = static_cast<int>(source.size());
+    // One past the end, to see that nothing is written beyond the row.
+    std::vector<std::uint32_t> wide(source.size() * c.scale + 1, 0xdeadbeef);
+    std::vector<std::uint16_t> narrow(source.size() * c.scale + 1, 0xbeef);
+    enlargeRow32(lookup, source.data(), count, c.scale, wide.data());
+    enlargeRow16(lookup, source.data(), count, c.scale, narrow.data());
+    for (int i = 0; i < count * c.scale; ++i) {
+        const std::uint16_t from = source[i / c.scale];
+        const std::uint32_t want = c.withTable ? table[from] : expand565(from);
+        ASSERT_EQ(wide[i], want) << "pixel " << i;
+        ASSERT_EQ(narrow[i], static_cast<std::uint16_t>(want)) << "pixel " << i;
+    }
+    EXPECT_EQ(wide.back(), 0xdeadbeef);
+    EXPECT_EQ(narrow.back(), 0xbeef);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Enlarge,
+                         ::testing::Values(EnlargeCase{1, false}, EnlargeCase{2, false}, EnlargeCase{3, false},
+                                           EnlargeCase{4, false}, EnlargeCase{5, false}, EnlargeCase{1, true},
+                                           EnlargeCase{3, true}, EnlargeCase{6, true}));
+
+TEST(Widen565, ChannelsRepeatTheirTopBits)
+{
+    EXPECT_EQ(expand565(0x0000), 0x000000u);
+    EXPECT_EQ(expand565(0xffff), 0xffffffu);
+    EXPECT_EQ(expand565(0xf800), 0xff0000u);
+    EXPECT_EQ(expand565(0x07e0), 0x00ff00u);
+    EXPECT_EQ(expand565(0x8410), 0x848284u);
+}
+
+}  // namespace
