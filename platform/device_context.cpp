@@ -39,10 +39,6 @@ namespace {
 // a frame of 100 moving balls, enlarged twice, fits.
 constexpr size_t STAGING_BYTES = 4u << 20;
 
-// The largest enlargement at which a frame of sprites is drawn by the
-// server rather than sent as pixels.
-constexpr int MAX_SPRITE_SCALE = 2;
-
 // How the window last received a frame.
 enum class Shown {
     // Nothing, or nothing since an exposure, a resize or another layout.
@@ -182,13 +178,13 @@ bool copyPixels(DeviceContext& dc, const BITMAP* bitmap, const Damage& damage, b
 // The frame as sprites: the server draws again where they moved.
 bool copySprites(DeviceContext& dc, const BITMAP* bitmap, const Damage& damage, bool everything)
 {
-    if (!dc.sprites.place(damage.sprites, damage.spriteCount, dc.writer, dc.nextFrame)) {
+    if (!dc.sprites.place(damage.sprites, damage.spriteCount, dc.scale, dc.writer, dc.nextFrame)) {
         return false;
     }
     const std::vector<Area> areas =
         everything ? std::vector<Area>{Area{0, 0, bitmap->w, bitmap->h}}
                    : spriteChanges(dc.frame, dc.nextFrame, bitmap->w, bitmap->h);
-    dc.sprites.draw(dc.nextFrame, areas, bitmap->w, bitmap->h, dc.gc.get(), dc.x, dc.y, dc.scale);
+    dc.sprites.draw(dc.nextFrame, areas, dc.gc.get(), dc.x, dc.y, dc.scale, everything);
     std::swap(dc.frame, dc.nextFrame);
     return true;
 }
@@ -323,11 +319,7 @@ bool copyIntoWindow(HDC dc, BITMAP* bitmap, int x, int y, int scale, bool blacke
         dc->scale = scale;
         dc->shown = Shown::Nothing;
     }
-    // Sprites drawn by the server cost it a pass over every enlarged pixel
-    // of each area, and more at larger scales than the pixels sent for it;
-    // up to twice, they cost the two sides together less.
-    const Shown now =
-        damage.spritesOnly && scale <= MAX_SPRITE_SCALE && dc->sprites.canScale(scale) ? Shown::Sprites : Shown::Pixels;
+    const Shown now = damage.spritesOnly ? Shown::Sprites : Shown::Pixels;
     const bool everything = dc->shown != now;
     bool copied = false;
     try {

@@ -2,8 +2,6 @@
 
 #include "platform/server_sprites.h"
 
-#include <X11/extensions/Xrender.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -27,18 +25,6 @@ bool samePixels(const std::vector<std::uint16_t>& kept, int width, int height, c
     return true;
 }
 
-void freePicture(Display* display, XID picture)
-{
-    XRenderFreePicture(display, picture);
-}
-
-PictureHandle makePicture(Display* display, Drawable drawable, const XRenderPictFormat* format)
-{
-    XRenderPictureAttributes attributes = {};
-    const Picture id = XRenderCreatePicture(display, drawable, format, 0, &attributes);
-    return PictureHandle(XidFree::pointer(id), XidFree{display, freePicture});
-}
-
 }  // namespace
 
 void ServerSprites::start(Display* display, Window window, Visual* visual, int depth)
@@ -48,14 +34,9 @@ void ServerSprites::start(Display* display, Window window, Visual* visual, int d
     window_ = window;
     visual_ = visual;
     depth_ = depth;
-    int eventBase = 0;
-    int errorBase = 0;
-    const XRenderPictFormat* format =
-        XRenderQueryExtension(display, &eventBase, &errorBase) ? XRenderFindVisualFormat(display, visual) : nullptr;
-    windowPicture_ = format ? makePicture(display, window, format) : nullptr;
 }
 
-bool ServerSprites::send(Sprite& sprite, const BITMAP* bitmap)
+bool ServerSprites::send(Sprite& sprite, const BITMAP* bitmap, int scale)
 {
     const int width = bitmap->w;
     const int height = bitmap->h;
@@ -68,47 +49,57 @@ bool ServerSprites::send(Sprite& sprite, const BITMAP* bitmap)
     }
     sprite.width = width;
     sprite.height = height;
+    sprite.scale = scale;
     sprite.version = nextVersion_++;
 
-    // The pixels in the window's layout, and the mask: a bit for every
-    // pixel that the sprite covers.
+    const int outWidth = width * scale;
+    const int outHeight = height * scale;
+    // The pixels, enlarged into the window's layout, black outside the
+    // mask; and the mask: a bit for every window pixel the sprite covers.
     ImageHandle image(XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0));
-    ImageHandle mask(XCreateImage(display_, visual_, 1, ZPixmap, 0, nullptr, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 8, 0));
+                                   static_cast<unsigned>(outWidth), static_cast<unsigned>(outHeight), 32, 0));
+    ImageHandle mask(XCreateImage(display_, visual_, 1, ZPixmap, 0, nullptr, static_cast<unsigned>(outWidth),
+                                  static_cast<unsigned>(outHeight), 8, 0));
     if (!image || !mask) {
         return false;
     }
-    std::vector<char> imageData(static_cast<size_t>(image->bytes_per_line) * height);
-    std::vector<char> maskData(static_cast<size_t>(mask->bytes_per_line) * height);
+    std::vector<char> imageData(static_cast<size_t>(image->bytes_per_line) * outHeight);
+    std::vector<char> maskData(static_cast<size_t>(mask->bytes_per_line) * outHeight);
+    std::vector<std::uint16_t> row(width);
     image->data = imageData.data();
     mask->data = maskData.data();
-    for (int row = 0; row < height; ++row) {
-        const std::uint16_t* source = sprite.pixels.data() + static_cast<size_t>(row) * width;
-        writeEnlargedRow(writer_, *image, source, width, 1, row);
+    for (int y = 0; y < height; ++y) {
+        const std::uint16_t* source = sprite.pixels.data() + static_cast<size_t>(y) * width;
         for (int column = 0; column < width; ++column) {
-            if (source[column] != MASK_COLOR_16) {
-                XPutPixel(mask.get(), column, row, 1);
+            const bool covered = source[column] != MASK_COLOR_16;
+            row[column] = covered ? source[column] : 0;
+            for (int k = 0; covered && k < scale; ++k) {
+                for (int j = 0; j < scale; ++j) {
+                    XPutPixel(mask.get(), column * scale + j, y * scale + k, 1);
+                }
             }
         }
+        for (int k = 0; k < scale; ++k) {
+            writeEnlargedRow(writer_, *image, row.data(), width, scale, y * scale + k);
+        }
     }
-    sprite.image = makePixmap(display_, window_, width, height, depth_);
-    const PixmapHandle maskPixmap = makePixmap(display_, window_, width, height, 1);
+    sprite.image = makePixmap(display_, window_, outWidth, outHeight, depth_);
+    const PixmapHandle maskPixmap = makePixmap(display_, window_, outWidth, outHeight, 1);
     XGCValues values;
     values.graphics_exposures = False;
     sprite.gc = GcHandle(XCreateGC(display_, window_, GCGraphicsExposures, &values), GcFree{display_});
     const GcHandle maskGc(XCreateGC(display_, maskPixmap.get().id, 0, nullptr), GcFree{display_});
-    XPutImage(display_, sprite.image.get().id, sprite.gc.get(), image.get(), 0, 0, 0, 0, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
-    XPutImage(display_, maskPixmap.get().id, maskGc.get(), mask.get(), 0, 0, 0, 0, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
+    XPutImage(display_, sprite.image.get().id, sprite.gc.get(), image.get(), 0, 0, 0, 0,
+              static_cast<unsigned>(outWidth), static_cast<unsigned>(outHeight));
+    XPutImage(display_, maskPixmap.get().id, maskGc.get(), mask.get(), 0, 0, 0, 0, static_cast<unsigned>(outWidth),
+              static_cast<unsigned>(outHeight));
     // The server keeps the mask as the GC's clip; the pixmap may go.
     XSetClipMask(display_, sprite.gc.get(), maskPixmap.get().id);
     XFlushGC(display_, sprite.gc.get());
     return true;
 }
 
-bool ServerSprites::place(const SpriteDrawn* draws, int count, const PixelWriter& writer,
+bool ServerSprites::place(const SpriteDrawn* draws, int count, int scale, const PixelWriter& writer,
                           std::vector<Placement>& frame)
 {
     // Sprites written another way are sent again.
@@ -123,8 +114,8 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, const PixelWriter
         for (int i = 0; i < count; ++i) {
             const SpriteDrawn& draw = draws[i];
             Sprite& sprite = sprites_[draw.sprite];
-            if (!sprite.image || !samePixels(sprite.pixels, sprite.width, sprite.height, draw.sprite)) {
-                if (!send(sprite, draw.sprite)) {
+            if (sprite.scale != scale || !samePixels(sprite.pixels, sprite.width, sprite.height, draw.sprite)) {
+                if (!send(sprite, draw.sprite, scale)) {
                     sprites_.erase(draw.sprite);
                     return false;
                 }
@@ -147,9 +138,9 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, const PixelWriter
     return true;
 }
 
-void ServerSprites::drawArea(const std::vector<Placement>& frame, const Area& area)
+void ServerSprites::drawArea(const std::vector<Placement>& frame, const Area& area, Drawable target, int originX,
+                             int originY, int scale)
 {
-    const Pixmap target = frame_.get().id;
     for (const Placement& placement : frame) {
         const Area& at = placement.area;
         const Area part = {std::max(at.left, area.left), std::max(at.top, area.top), std::min(at.right, area.right),
@@ -158,68 +149,86 @@ void ServerSprites::drawArea(const std::vector<Placement>& frame, const Area& ar
             continue;
         }
         const Sprite& sprite = sprites_.at(placement.sprite);
-        XSetClipOrigin(display_, sprite.gc.get(), at.left, at.top);
-        XCopyArea(display_, sprite.image.get().id, target, sprite.gc.get(), part.left - at.left, part.top - at.top,
-                  static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()), part.left, part.top);
+        XSetClipOrigin(display_, sprite.gc.get(), originX + at.left * scale, originY + at.top * scale);
+        XCopyArea(display_, sprite.image.get().id, target, sprite.gc.get(), (part.left - at.left) * scale,
+                  (part.top - at.top) * scale, static_cast<unsigned>(part.width() * scale),
+                  static_cast<unsigned>(part.height() * scale), originX + part.left * scale,
+                  originY + part.top * scale);
     }
 }
 
-void ServerSprites::prepareFrame(int width, int height, int scale)
+bool ServerSprites::drawAlone(const std::vector<Placement>& frame, const Area& area, GC gc, int x, int y, int scale)
 {
-    if (!frame_ || frameWidth_ != width || frameHeight_ != height) {
-        framePicture_.reset();
-        frame_ = makePixmap(display_, window_, width, height, depth_);
-        frameWidth_ = width;
-        frameHeight_ = height;
-        frameScale_ = 0;
+    // The one placement that the area meets, if only one does.
+    const Placement* alone = nullptr;
+    for (const Placement& placement : frame) {
+        if (placement.area.overlaps(area)) {
+            if (alone) {
+                return false;
+            }
+            alone = &placement;
+        }
     }
-    if (scale == 1 || frameScale_ == scale) {
-        return;
+    const auto fill = [&](int left, int top, int right, int bottom) {
+        if (left < right && top < bottom) {
+            XFillRectangle(display_, window_, gc, x + left * scale, y + top * scale,
+                           static_cast<unsigned>((right - left) * scale), static_cast<unsigned>((bottom - top) * scale));
+        }
+    };
+    if (!alone) {
+        fill(area.left, area.top, area.right, area.bottom);
+        return true;
     }
-    if (!framePicture_) {
-        framePicture_ = makePicture(display_, frame_.get().id, XRenderFindVisualFormat(display_, visual_));
-        // Whole-pixel blocks: each window pixel takes the bitmap pixel it
-        // falls in. A window pixel's centre is never on a block's edge, so
-        // the fixed-point step of 1/scale rounds to the right pixel for any
-        // window narrower than 65536 / scale pixels.
-        XRenderSetPictureFilter(display_, framePicture_.get().id, FilterNearest, nullptr, 0);
-    }
-    XTransform transform = {{{XDoubleToFixed(1.0 / scale), 0, 0},
-                             {0, XDoubleToFixed(1.0 / scale), 0},
-                             {0, 0, XDoubleToFixed(1.0)}}};
-    XRenderSetPictureTransform(display_, framePicture_.get().id, &transform);
-    frameScale_ = scale;
+    const Area& at = alone->area;
+    const Area part = {std::max(at.left, area.left), std::max(at.top, area.top), std::min(at.right, area.right),
+                       std::min(at.bottom, area.bottom)};
+    // Black around the sprite, within the area: above, below, left, right.
+    fill(area.left, area.top, area.right, part.top);
+    fill(area.left, part.bottom, area.right, area.bottom);
+    fill(area.left, part.top, part.left, part.bottom);
+    fill(part.right, part.top, area.right, part.bottom);
+    // Its pixmap is black outside its mask: copied whole, with no clip.
+    const Sprite& sprite = sprites_.at(alone->sprite);
+    XCopyArea(display_, sprite.image.get().id, window_, gc, (part.left - at.left) * scale, (part.top - at.top) * scale,
+              static_cast<unsigned>(part.width() * scale), static_cast<unsigned>(part.height() * scale),
+              x + part.left * scale, y + part.top * scale);
+    return true;
 }
 
-void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<Area>& areas, int width, int height,
-                         GC gc, int x, int y, int scale)
+void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<Area>& areas, GC gc, int x, int y,
+                         int scale, bool direct)
 {
-    prepareFrame(width, height, scale);
-    const Pixmap target = frame_.get().id;
     XSetForeground(display_, gc, black_);
     for (const Area& area : areas) {
-        XFillRectangle(display_, target, gc, area.left, area.top, static_cast<unsigned>(area.width()),
-                       static_cast<unsigned>(area.height()));
-        drawArea(frame, area);
-        if (scale == 1) {
-            XCopyArea(display_, target, window_, gc, area.left, area.top, static_cast<unsigned>(area.width()),
-                      static_cast<unsigned>(area.height()), x + area.left, y + area.top);
-        } else {
-            XRenderComposite(display_, PictOpSrc, framePicture_.get().id, None, windowPicture_.get().id,
-                             area.left * scale, area.top * scale, 0, 0, x + area.left * scale, y + area.top * scale,
-                             static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
+        if (direct) {
+            XFillRectangle(display_, window_, gc, x + area.left * scale, y + area.top * scale,
+                           static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
+            drawArea(frame, area, window_, x, y, scale);
+            continue;
         }
+        if (drawAlone(frame, area, gc, x, y, scale)) {
+            continue;
+        }
+        const auto width = static_cast<unsigned>(area.width() * scale);
+        const auto height = static_cast<unsigned>(area.height() * scale);
+        if (static_cast<int>(width) > scratchWidth_ || static_cast<int>(height) > scratchHeight_) {
+            scratchWidth_ = std::max(static_cast<int>(width), scratchWidth_);
+            scratchHeight_ = std::max(static_cast<int>(height), scratchHeight_);
+            scratch_ = makePixmap(display_, window_, scratchWidth_, scratchHeight_, depth_);
+        }
+        const Pixmap scratch = scratch_.get().id;
+        XFillRectangle(display_, scratch, gc, 0, 0, width, height);
+        drawArea(frame, area, scratch, -area.left * scale, -area.top * scale, scale);
+        XCopyArea(display_, scratch, window_, gc, 0, 0, width, height, x + area.left * scale, y + area.top * scale);
     }
 }
 
 void ServerSprites::clear()
 {
     sprites_.clear();
-    framePicture_.reset();
-    frame_.reset();
-    frameWidth_ = 0;
-    frameHeight_ = 0;
-    frameScale_ = 0;
+    scratch_.reset();
+    scratchWidth_ = 0;
+    scratchHeight_ = 0;
 }
 
 void ServerSprites::abandon()
@@ -228,8 +237,6 @@ void ServerSprites::abandon()
         (void)entry.second.image.release();
         (void)entry.second.gc.release();
     }
-    (void)framePicture_.release();
-    (void)frame_.release();
-    (void)windowPicture_.release();
+    (void)scratch_.release();
     clear();
 }

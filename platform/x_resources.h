@@ -45,7 +45,6 @@ struct XidFree {
     void operator()(pointer resource) const { free(display, resource.id); }
 };
 using PixmapHandle = std::unique_ptr<XID, XidFree>;
-using PictureHandle = std::unique_ptr<XID, XidFree>;
 
 inline PixmapHandle makePixmap(Display* display, Drawable on, int width, int height, int depth)
 {

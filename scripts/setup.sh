@@ -15,7 +15,7 @@
 # Quick and quiet when everything is already there.
 set -euo pipefail
 
-run_packages=(cmake g++ make pkgconf liballegro4-dev libx11-dev libxext-dev libxrender-dev)
+run_packages=(cmake g++ make pkgconf liballegro4-dev libx11-dev libxext-dev)
 # A run without a display goes to a private Xvfb and leaves a screenshot.
 displayless_packages=(xvfb x11-utils xdotool imagemagick)
 test_packages=(
