@@ -76,6 +76,26 @@ std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std:
             add(is->area);
         }
     }
+    // Areas that overlap are drawn once as one, where that covers no more
+    // than the two do apart: every sprite in the overlap is then drawn
+    // once, not once for each.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                const Area join = areas[i].joinedWith(areas[j]);
+                if (areas[i].overlaps(areas[j]) &&
+                    static_cast<long>(join.width()) * join.height() <=
+                        static_cast<long>(areas[i].width()) * areas[i].height() +
+                            static_cast<long>(areas[j].width()) * areas[j].height()) {
+                    areas[i] = join;
+                    areas.erase(areas.begin() + static_cast<long>(j));
+                    merged = true;
+                    --j;
+                }
+            }
+        }
+    }
     return areas;
 }
 

@@ -48,7 +48,8 @@ struct Placement {
 // Where, within a bitmap of width x height, the frame of the placements
 // after differs from the frame of those before: for every position in the
 // two lists whose placement is not the same, the area it covered and the
-// area it covers, joined into one where they overlap. Each such area,
+// area it covers, joined into one where they overlap, and areas that
+// overlap joined where the join covers no more than they do. Each area,
 // drawn again whole (black, then every placement over it in order), makes
 // the window show the new frame.
 std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std::vector<Placement>& after, int width,
