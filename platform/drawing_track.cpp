@@ -12,7 +12,12 @@
 //
 // Since the last clear to black, while nothing but whole 16-bit sprites is
 // drawn, the bitmap's picture is that list of sprites, kept in drawing
-// order: the copy can then draw those sprites in the window itself.
+// order: the copy can then draw those sprites in the window itself. The
+// clear and the sprites of such a picture wait until something needs the
+// pixels: any other drawing, or a read of a pixel through the vtable; a
+// copy of a list of sprites needs none. A read that bypasses the vtable
+// (a blit from the watched bitmap, its line pointers) would see the
+// pixels of before: nothing of ours reads a watched bitmap so.
 
 #include "platform/drawing_track.h"
 
@@ -84,6 +89,8 @@ struct DrawingTrackState {
     RectList changed;
     RectList taken;
     SpriteList sprites;
+    // The clear and the sprites of the list are not yet in the pixels.
+    bool deferred = false;
     // The library's generic routines draw through the bitmap's vtable
     // again: what they do inside one of our entries is that entry's.
     int depth = 0;
@@ -138,6 +145,49 @@ void markDrawn(BITMAP* bitmap, int x, int y, int width, int height)
     state.changed.add(rect);
 }
 
+// Blackens the watched memory bitmap for real. Only what was drawn since
+// the last clear can be anything but black; rows are plain memory, and
+// black is all zeroes in every depth: each row of each rectangle is one
+// fill.
+void blacken(BITMAP* bitmap)
+{
+    if (state.drawn.everywhere) {
+        state.changed.everywhere = true;
+        const Inside inside;
+        state.original->clear_to_color(bitmap, 0);
+    } else {
+        const int bytesPerPixel = (bitmap_color_depth(bitmap) + 7) / 8;
+        for (int i = 0; i < state.drawn.count; ++i) {
+            const DamageRect& r = state.drawn.rects[i];
+            for (int row = r.y; row < r.y + r.height; ++row) {
+                std::memset(bitmap->line[row] + static_cast<size_t>(r.x) * bytesPerPixel, 0,
+                            static_cast<size_t>(r.width) * bytesPerPixel);
+            }
+            state.changed.add(r);
+        }
+    }
+    state.drawn.reset(false);
+}
+
+// Puts the waiting clear and sprites into the pixels, before anything
+// else draws or reads.
+void settle()
+{
+    if (!state.deferred || state.depth > 0) {
+        return;
+    }
+    state.deferred = false;
+    BITMAP* bitmap = state.bitmap;
+    blacken(bitmap);
+    for (int i = 0; i < state.sprites.count; ++i) {
+        const SpriteDrawn& draw = state.sprites.draws[i];
+        BITMAP* sprite = const_cast<BITMAP*>(draw.sprite);
+        markDrawn(bitmap, draw.x, draw.y, sprite->w, sprite->h);
+        const Inside inside;
+        state.original->draw_sprite(bitmap, sprite, draw.x, draw.y);
+    }
+}
+
 // Any other entry that writes: counted as everywhere, then passed on.
 template <auto Member>
 struct Everywhere;
@@ -146,6 +196,7 @@ template <typename... Args, void (*GFX_VTABLE::*Member)(Args...)>
 struct Everywhere<Member> {
     static void call(Args... args)
     {
+        settle();
         markEverywhere();
         const Inside inside;
         (state.original->*Member)(args...);
@@ -162,15 +213,26 @@ void wrap()
     }
 }
 
+int getPixel(BITMAP* bitmap, int x, int y)
+{
+    settle();
+    return state.original->getpixel(bitmap, x, y);
+}
+
 void drawSprite(BITMAP* bitmap, BITMAP* sprite, int x, int y)
 {
+    const bool listable = state.depth == 0 && bitmap == state.bitmap && sprite != bitmap && is_memory_bitmap(sprite) &&
+                          bitmap_color_depth(sprite) == 16 && clipsToEdges(bitmap) && state.sprites.valid;
+    if (listable && state.deferred && state.sprites.count < MAX_RECTS) {
+        state.sprites.add(SpriteDrawn{sprite, x, y});
+        return;
+    }
+    settle();
     markDrawn(bitmap, x, y, sprite->w, sprite->h);
-    if (state.depth == 0 && bitmap == state.bitmap) {
-        if (sprite != bitmap && is_memory_bitmap(sprite) && bitmap_color_depth(sprite) == 16 && clipsToEdges(bitmap)) {
-            state.sprites.add(SpriteDrawn{sprite, x, y});
-        } else {
-            state.sprites.valid = false;
-        }
+    if (listable) {
+        state.sprites.add(SpriteDrawn{sprite, x, y});
+    } else if (state.depth == 0 && bitmap == state.bitmap) {
+        state.sprites.valid = false;
     }
     const Inside inside;
     state.original->draw_sprite(bitmap, sprite, x, y);
@@ -178,6 +240,7 @@ void drawSprite(BITMAP* bitmap, BITMAP* sprite, int x, int y)
 
 void drawGlyph(BITMAP* bitmap, AL_CONST FONT_GLYPH* glyph, int x, int y, int color, int bg)
 {
+    settle();
     markDrawn(bitmap, x, y, glyph->w, glyph->h);
     if (state.depth == 0 && bitmap == state.bitmap) {
         state.sprites.valid = false;
@@ -189,35 +252,20 @@ void drawGlyph(BITMAP* bitmap, AL_CONST FONT_GLYPH* glyph, int x, int y, int col
 void clearToColor(BITMAP* bitmap, int color)
 {
     const bool watchedWhole = state.depth == 0 && bitmap == state.bitmap && clipsToEdges(bitmap);
-    if (!watchedWhole || color != 0 || state.drawn.everywhere) {
-        markEverywhere();
-        if (watchedWhole && color == 0) {
-            state.drawn.reset(false);
-            state.sprites.reset(true);
-        }
-        const Inside inside;
-        state.original->clear_to_color(bitmap, color);
+    if (watchedWhole && color == 0 && is_memory_bitmap(bitmap)) {
+        // The picture is black now; the pixels follow when they are needed.
+        state.sprites.reset(true);
+        state.deferred = true;
         return;
     }
-    // Only what was drawn since the last clear can be anything but black.
-    // A memory bitmap's rows are plain memory, and black is all zeroes in
-    // every depth: each row of each rectangle is one fill.
-    const int bytesPerPixel = (bitmap_color_depth(bitmap) + 7) / 8;
-    for (int i = 0; i < state.drawn.count; ++i) {
-        const DamageRect& r = state.drawn.rects[i];
-        if (is_memory_bitmap(bitmap)) {
-            for (int row = r.y; row < r.y + r.height; ++row) {
-                std::memset(bitmap->line[row] + static_cast<size_t>(r.x) * bytesPerPixel, 0,
-                            static_cast<size_t>(r.width) * bytesPerPixel);
-            }
-        } else {
-            const Inside inside;
-            state.original->rectfill(bitmap, r.x, r.y, r.x + r.width - 1, r.y + r.height - 1, 0);
-        }
-        state.changed.add(r);
+    settle();
+    markEverywhere();
+    if (watchedWhole && color == 0) {
+        state.drawn.reset(false);
+        state.sprites.reset(true);
     }
-    state.drawn.reset(false);
-    state.sprites.reset(true);
+    const Inside inside;
+    state.original->clear_to_color(bitmap, color);
 }
 
 void buildTable()
@@ -226,6 +274,7 @@ void buildTable()
     state.table.draw_sprite = drawSprite;
     state.table.draw_glyph = drawGlyph;
     state.table.clear_to_color = clearToColor;
+    state.table.getpixel = getPixel;
     wrap<&GFX_VTABLE::putpixel>();
     wrap<&GFX_VTABLE::vline>();
     wrap<&GFX_VTABLE::hline>();
@@ -297,6 +346,9 @@ bool watchDrawing(BITMAP* bitmap)
     state.drawn.reset(true);
     state.changed.reset(true);
     state.sprites.reset(false);
+    // What waited for another bitmap is not put into this one; the other
+    // one is gone, or nothing of ours reads it again.
+    state.deferred = false;
     return false;
 }
 

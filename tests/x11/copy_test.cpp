@@ -197,6 +197,8 @@ TEST_P(Copy, EveryFrameOfASequenceEqualsAFullCopy)
          }, false},
         {"empty", [](BITMAP*, const std::vector<BITMAP*>&) {}, false},
     };
+    // The same steps drawn into a bitmap that no copy watches.
+    BITMAP* reference = create_bitmap(AREA_WIDTH, AREA_HEIGHT);
     for (const Step& step : steps) {
         if (step.exposeFirst) {
             paintOver();
@@ -206,7 +208,18 @@ TEST_P(Copy, EveryFrameOfASequenceEqualsAFullCopy)
         step.draw(frame, sprites);
         copy();
         EXPECT_EQ(firstWrongPixel(), "") << "after \"" << step.what << "\" at scale " << scale;
+        // The frame's own pixels, once read, are what the drawing gives.
+        clear_bitmap(reference);
+        step.draw(reference, sprites);
+        int wrongPixels = 0;
+        for (int y = 0; y < AREA_HEIGHT; ++y) {
+            for (int x = 0; x < AREA_WIDTH; ++x) {
+                wrongPixels += getpixel(frame, x, y) != getpixel(reference, x, y);
+            }
+        }
+        EXPECT_EQ(wrongPixels, 0) << "frame pixels after \"" << step.what << "\"";
     }
+    destroy_bitmap(reference);
 }
 
 TEST_P(Copy, UnchangedFrameSendsNothing)
