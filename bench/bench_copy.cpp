@@ -7,6 +7,10 @@
 // Reaches the layer's own device contexts for the copy with a scale.
 
 #include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <allegro.h>
@@ -55,6 +59,35 @@ private:
     Window window_ = 0;
     HDC dc_ = nullptr;
 };
+
+// Time on a processor of the X server, in nanoseconds, summed over its
+// threads; 0 when scripts/bench.sh did not name the server's process
+// (VELMORA_X_SERVER_PID).
+long long serverNanoseconds()
+{
+    const char* pid = std::getenv("VELMORA_X_SERVER_PID");
+    if (!pid) {
+        return 0;
+    }
+    const std::string tasks = std::string("/proc/") + pid + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) {
+        return 0;
+    }
+    long long total = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        long long onCpu = 0;
+        if (stat >> onCpu) {
+            total += onCpu;
+        }
+    }
+    closedir(dir);
+    return total;
+}
 
 void BM_CopyWhole(benchmark::State& state)
 {
@@ -114,12 +147,23 @@ void BM_RunningFrame(benchmark::State& state)
     HostedSettings settings;
     settings.balls = balls;
     const int scale = startHostedArea(width, height, settings, 1);
+    // The first frames send everything.
+    for (int i = 0; i < 3; ++i) {
+        tickScene();
+        drawScene();
+        copyIntoWindow(window.dc(), backBuffer, 0, 0, scale, true);
+    }
+    window.sync();
+    const long long serverBefore = serverNanoseconds();
     for (auto _ : state) {
         tickScene();
         drawScene();
         copyIntoWindow(window.dc(), backBuffer, 0, 0, scale, true);
         window.sync();
     }
+    // What the server spent on a frame, beside the CPU column's client.
+    state.counters["server_us"] =
+        static_cast<double>(serverNanoseconds() - serverBefore) / 1000.0 / static_cast<double>(state.iterations());
     state.counters["scale"] = scale;
     endRun(nullptr, 0);
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised and runs them on a private Xvfb (the copy
-# into a window needs a display), then prints each figure's ratio to its floor.
-# Extra arguments go to Google Benchmark, e.g. --benchmark_min_time=1.
+# into a window needs a display), then prints each figure's ratio to its
+# floor, and what a running frame of the hosted run at 1920x1080 costs the
+# program and the X server: a change to the copy judged in seconds.
+# Extra arguments go to Google Benchmark, e.g. --benchmark_min_time=1 or
+# --benchmark_filter=RunningFrame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -14,13 +17,19 @@ start_private_xvfb 1920x1080x24
 trap stop_private_xvfb EXIT
 tmp=$XVFB_TMP
 
-"$BUILD_DIR/bench/velmora_bench" "$@" | tee "$tmp/out.txt"
+VELMORA_X_SERVER_PID=$XVFB_PID "$BUILD_DIR/bench/velmora_bench" "$@" | tee "$tmp/out.txt"
 
 # Ratios to the floors, from the CPU column.
 awk '
   function ns(v, u) { return u == "us" ? v * 1000 : (u == "ms" ? v * 1e6 : v) }
-  /^BM_/ { cpu[$1] = ns($4, $5) }
+  /^BM_/ {
+    cpu[$1] = ns($4, $5)
+    for (i = 6; i <= NF; i++) if ($i ~ /^server_us=/) { v = $i; sub(/^server_us=/, "", v); server[$1] = v }
+  }
   END {
+    # With a filter, only what ran.
+    if (!("BM_TickFloor/2" in cpu && "BM_FrameFloor" in cpu && "BM_CopyFloor/1920/1080" in cpu)) skipRatios = 1
+    if (!skipRatios) {
     print ""
     print "ratio to floor (CPU time):"
     split("2 10 100", n, " ")
@@ -32,4 +41,12 @@ awk '
     printf "  frame, 10 / 100 balls: %.2f / %.2f of one frame copy\n", cpu["BM_Frame/10"] / cpu["BM_FrameFloor"], cpu["BM_Frame/100"] / cpu["BM_FrameFloor"]
     printf "  whole copy into a window, 152x112: %.2f, 1920x1080: %.2f\n", cpu["BM_CopyWhole/152/112"] / cpu["BM_CopyFloor/152/112"], cpu["BM_CopyWhole/1920/1080"] / cpu["BM_CopyFloor/1920/1080"]
     printf "  running frame (tick, draw, copy) at 1920x1080, 10 / 100 balls: %.2f / %.2f of one whole copy'"'"'s floor\n", cpu["BM_RunningFrame/1920/1080/10"] / cpu["BM_CopyFloor/1920/1080"], cpu["BM_RunningFrame/1920/1080/100"] / cpu["BM_CopyFloor/1920/1080"]
+    }
+    print ""
+    print "hosted frame at 1920x1080 (CPU time, microseconds a frame):"
+    split("10 100", b, " ")
+    for (i = 1; i <= 2; i++) {
+      k = "BM_RunningFrame/1920/1080/" b[i]
+      if (k in cpu) printf "  %3d balls: program %.1f, X server %s\n", b[i], cpu[k] / 1000, (k in server) ? sprintf("%.1f", server[k]) : "?"
+    }
   }' "$tmp/out.txt"

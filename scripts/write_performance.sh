@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Writes docs/performance.md from what scripts/measure.sh and
+# scripts/bench.sh print, run here and now: every figure in it comes from
+# their output, none is typed by hand.
+# Usage: bash scripts/write_performance.sh [SECONDS [ROUNDS]]   (measure.sh's)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=docs/performance.md
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+bash scripts/measure.sh "${1:-20}" "${2:-3}" >"$work/measure.txt"
+bash scripts/bench.sh --benchmark_min_time=0.5 >"$work/bench.txt"
+
+# The benchmark table as Google Benchmark prints it, and the summary after it.
+awk '/^-+$/ || /^Benchmark/ || /^BM_/' "$work/bench.txt" >"$work/bench-table.txt"
+awk 'seen; /^ratio to floor|^hosted frame/ && !seen { seen = 1; print }' "$work/bench.txt" >"$work/bench-summary.txt"
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+{
+  cat <<EOF
+# Performance
+
+Written by \`scripts/write_performance.sh\` from what \`scripts/measure.sh\`
+and \`scripts/bench.sh\` printed in one run on $(date -u +%Y-%m-%d); edit the
+scripts, not this file.
+
+Machine: $(nproc) cores of $cpu, Debian $(cat /etc/debian_version),
+$(g++ --version | head -n1), Allegro $(dpkg-query -W -f '${Version}' liballegro4.4 2>/dev/null || echo '?'),
+xscreensaver's hacks $(dpkg-query -W -f '${Version}' xscreensaver-data 2>/dev/null || echo '?'),
+Xvfb at 24-bit depth. The machine is shared and its load varies, so every
+CPU figure is a range over rounds, and each comparison runs its programs at
+the same time.
+
+## How to reproduce
+
+\`\`\`sh
+bash scripts/measure.sh           # beside Debian's hacks: 20 s a round, 3 rounds
+bash scripts/bench.sh             # the benchmarks, in seconds
+bash scripts/write_performance.sh # both, and this file written again
+\`\`\`
+
+Both start their own X servers and leave nothing behind.
+
+## Beside Debian's hacks (\`scripts/measure.sh\`)
+
+Each program runs on an Xvfb of its own of the screen's size, the hacks on
+its root window as a daemon would start them (\`velmora-hack --root\`,
+\`attraction -root\`, \`grav -root\`, \`bouboule -root\`), with their default
+settings; the preview (\`velmora /p\`) and \`shadebobs\` each in a host window
+of the settings' preview pane's size. CPU is the time the program and its X
+server spent on a processor, read from each thread's \`/proc\` schedstat in
+nanoseconds, over the round, after two seconds of settling.
+
+EOF
+  cat "$work/measure.txt"
+  cat <<EOF
+
+## Benchmarks (\`scripts/bench.sh\`)
+
+Google Benchmark's own table, on an Xvfb of 1920 × 1080; \`server_us\` is
+the X server's time on a processor for one frame, beside the CPU column's
+program. The lines after it are the script's ratios to each figure's floor
+(the least work of its kind) and the hosted frame's cost.
+
+\`\`\`
+EOF
+  cat "$work/bench-table.txt"
+  echo
+  cat "$work/bench-summary.txt"
+  cat <<'EOF'
+```
+
+## Where the cost goes
+
+A frame of the hosted run or the preview is the scene's tick, its drawing,
+and the copy into the window. The copy sends only what changed. A frame
+that is black with balls drawn on it, as every frame of the scene is, is
+drawn by the X server itself: each ball's enlarged image is sent once, as
+a pixmap, with its mask as the clip of a GC of its own. A frame then sends
+a few requests for each ball that moved: where the ball stands alone, one
+copy of its image and black strips where it was, so that the server writes
+every pixel that changes once; where balls overlap, the area is put
+together off screen and copied in whole, so that the window never shows
+it half drawn. The scene's own back buffer is drawn into only when
+something needs its pixels, which a frame of balls does not.
+
+So the program's share hardly grows with the screen, and the server's is
+the pixels that change: at larger scales each ball covers more of them,
+and the server's share grows with the square of the scale. Any other
+frame (the frame-rate text, say) is compared with what the window last
+received, and only the areas that differ go, through shared memory.
+EOF
+} >"$out"
+echo "wrote $out"
