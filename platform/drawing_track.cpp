@@ -21,6 +21,7 @@
 
 #include "platform/drawing_track.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -357,7 +358,10 @@ Damage takeDamage(BITMAP* bitmap)
     if (bitmap != state.bitmap) {
         return Damage{nullptr, 0, true, nullptr, 0, false};
     }
-    state.taken = state.changed;
+    // Only the rectangles there are: the lists are long.
+    std::copy(state.changed.rects, state.changed.rects + state.changed.count, state.taken.rects);
+    state.taken.count = state.changed.count;
+    state.taken.everywhere = state.changed.everywhere;
     state.changed.reset(false);
     return Damage{state.taken.rects, state.taken.count, state.taken.everywhere,
                   state.sprites.draws, state.sprites.count, state.sprites.valid};

@@ -203,11 +203,14 @@ void hostedViewSize(const HostedView* view, int* width, int* height)
 
 HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_point deadline)
 {
+    // One sleep a frame: the connection is read when the sleep says it has
+    // something, and what Xlib already queued is looked at every time.
+    bool readable = false;
     for (;;) {
         if (terminationRequested()) {
             return HostedEvent::Ended;
         }
-        if (!readFromServer(view->display)) {
+        if (readable && !readFromServer(view->display)) {
             return HostedEvent::Lost;
         }
         switch (takeHostedEvents(*view)) {
@@ -218,11 +221,12 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
         case Seen::Nothing:
             break;
         }
-        XFlush(view->display);
+        // Every copy has sent its requests, and Xlib's flush reads the
+        // connection too: none is made here.
         if (std::chrono::steady_clock::now() >= deadline) {
             return HostedEvent::Due;
         }
-        waitForServer(view->display, &deadline);
+        readable = waitForServer(view->display, &deadline);
     }
 }
 

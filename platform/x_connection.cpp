@@ -104,7 +104,7 @@ bool readFromServer(Display* display)
     return true;
 }
 
-void waitForServer(Display* display, const std::chrono::steady_clock::time_point* deadline)
+bool waitForServer(Display* display, const std::chrono::steady_clock::time_point* deadline)
 {
     timespec timeout = {0, 0};
     if (deadline) {
@@ -114,5 +114,6 @@ void waitForServer(Display* display, const std::chrono::steady_clock::time_point
         timeout = {static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
     }
     pollfd watch[2] = {{ConnectionNumber(display), POLLIN, 0}, {terminationFd(), POLLIN, 0}};
-    ppoll(watch, terminationFd() >= 0 ? 2 : 1, deadline ? &timeout : nullptr, nullptr);
+    const int ready = ppoll(watch, terminationFd() >= 0 ? 2 : 1, deadline ? &timeout : nullptr, nullptr);
+    return ready > 0 && watch[0].revents != 0;
 }

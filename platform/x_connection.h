@@ -28,5 +28,6 @@ bool readWindowAttributes(Display* display, Window window, XWindowAttributes* at
 bool readFromServer(Display* display);
 
 // Sleeps until the server sends something, a request to end comes, or
-// the deadline passes (no deadline: until one of the other two).
-void waitForServer(Display* display, const std::chrono::steady_clock::time_point* deadline);
+// the deadline passes (no deadline: until one of the other two). True
+// when the server's connection has something to read (or has hung up).
+bool waitForServer(Display* display, const std::chrono::steady_clock::time_point* deadline);
