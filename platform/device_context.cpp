@@ -234,6 +234,11 @@ HDC openDeviceContext(Display* display, Window window)
         made.gc = GcHandle(XCreateGC(display, window, GCGraphicsExposures, &values), GcFree{display});
         made.form.reset(XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
                                      0, nullptr, 1, 1, 32, 0));
+        // Xlib's own memory ran out.
+        if (!made.gc) {
+            state.contexts.erase(window);
+            return nullptr;
+        }
         made.sprites.start(display, window, attributes.visual, attributes.depth);
         return &made;
     } catch (const std::bad_alloc&) {

@@ -89,6 +89,11 @@ bool ServerSprites::send(Sprite& sprite, const BITMAP* bitmap, int scale)
     values.graphics_exposures = False;
     sprite.gc = GcHandle(XCreateGC(display_, window_, GCGraphicsExposures, &values), GcFree{display_});
     const GcHandle maskGc(XCreateGC(display_, maskPixmap.get().id, 0, nullptr), GcFree{display_});
+    // Xlib's own memory ran out.
+    if (!sprite.gc || !maskGc) {
+        sprite.image.reset();
+        return false;
+    }
     XPutImage(display_, sprite.image.get().id, sprite.gc.get(), image.get(), 0, 0, 0, 0,
               static_cast<unsigned>(outWidth), static_cast<unsigned>(outHeight));
     XPutImage(display_, maskPixmap.get().id, maskGc.get(), mask.get(), 0, 0, 0, 0, static_cast<unsigned>(outWidth),
