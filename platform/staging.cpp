@@ -153,7 +153,7 @@ void Staging::stop()
 
 void Staging::abandon()
 {
-    // The segment is still detached from this process: no request in that.
+    // Detaching the segment from this process asks nothing of the server.
     shared_.reset();
     form_.reset();
     pixels_ = nullptr;
