@@ -13,6 +13,8 @@ start_xvfb 640x480x24
 guard="$XDG_RUNTIME_DIR/Velmora.lock"
 
 if [[ $kind != saver ]]; then start_host 320 240; fi
+program=$VELMORA
+[[ $kind == hosted ]] && program=$HACK
 
 start_run() {
   case $kind in
@@ -24,8 +26,12 @@ start_run() {
 
 # Whether the process catches SIGTERM yet (bit 15 of its caught set). Before
 # that only the loader has run, and the signal's default action applies.
+# Until the fork has run the program, the process is bash, which catches
+# SIGTERM for its EXIT trap: only a process that is the program counts.
 catches_term() {
-  local mask
+  local mask exe
+  exe=$(readlink "/proc/$1/exe" 2>/dev/null) || return 1
+  [[ $exe == "$(readlink -f "$program")" ]] || return 1
   mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
   [[ -n $mask ]] && (((16#$mask >> 14) & 1))
 }
