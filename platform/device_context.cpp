@@ -165,7 +165,7 @@ bool copyPixels(DeviceContext& dc, const BITMAP* bitmap, const Damage& damage, b
     const size_t band = static_cast<size_t>(bitmap->w) * scale * bytesPerPixel * Shadow::TILE * scale +
                         static_cast<size_t>(4) * Shadow::TILE * scale;
     const size_t bytes = std::max(STAGING_BYTES, band);
-    if (dc.staging.size() < bytes && !dc.staging.start(dc.display, dc.visual, dc.depth, bytes)) {
+    if (dc.staging.size() < bytes && !dc.staging.start(dc.display, dc.form.get(), bytes)) {
         return false;
     }
     const auto* rows = reinterpret_cast<const std::uint16_t* const*>(bitmap->line);

@@ -38,13 +38,19 @@ bool sameTile(const std::uint16_t* a, const std::uint16_t* b)
 
 Area Area::clippedTo(int width, int height) const
 {
-    return Area{std::max(left, 0), std::max(top, 0), std::min(right, width), std::min(bottom, height)};
+    return intersectedWith(Area{0, 0, width, height});
 }
 
 Area Area::joinedWith(const Area& other) const
 {
     return Area{std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
                 std::max(bottom, other.bottom)};
+}
+
+Area Area::intersectedWith(const Area& other) const
+{
+    return Area{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
 }
 
 std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std::vector<Placement>& after, int width,

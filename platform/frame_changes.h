@@ -26,6 +26,7 @@ struct Area {
     }
     Area clippedTo(int width, int height) const;
     Area joinedWith(const Area& other) const;
+    Area intersectedWith(const Area& other) const;
     bool operator==(const Area& other) const
     {
         return left == other.left && top == other.top && right == other.right && bottom == other.bottom;

@@ -148,8 +148,7 @@ void ServerSprites::drawArea(const std::vector<Placement>& frame, const Area& ar
 {
     for (const Placement& placement : frame) {
         const Area& at = placement.area;
-        const Area part = {std::max(at.left, area.left), std::max(at.top, area.top), std::min(at.right, area.right),
-                           std::min(at.bottom, area.bottom)};
+        const Area part = at.intersectedWith(area);
         if (part.empty()) {
             continue;
         }
@@ -185,8 +184,7 @@ bool ServerSprites::drawAlone(const std::vector<Placement>& frame, const Area& a
         return true;
     }
     const Area& at = alone->area;
-    const Area part = {std::max(at.left, area.left), std::max(at.top, area.top), std::min(at.right, area.right),
-                       std::min(at.bottom, area.bottom)};
+    const Area part = at.intersectedWith(area);
     // Black around the sprite, within the area: above, below, left, right.
     fill(area.left, area.top, area.right, part.top);
     fill(area.left, part.bottom, area.right, area.bottom);

@@ -69,7 +69,7 @@ void writeEnlargedRow(const PixelWriter& writer, XImage& image, const std::uint1
     }
 }
 
-bool Staging::start(Display* display, Visual* visual, int depth, size_t bytes)
+bool Staging::start(Display* display, const XImage* form, size_t bytes)
 {
     stop();
     display_ = display;
@@ -86,12 +86,7 @@ bool Staging::start(Display* display, Visual* visual, int depth, size_t bytes)
     size_ = bytes;
     used_ = 0;
     putPending_ = false;
-    // The layout once, for images made over the memory later.
-    form_.reset(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, 1, 1, 32, 0));
-    if (!form_) {
-        stop();
-        return false;
-    }
+    form_ = form;
     return true;
 }
 
@@ -145,7 +140,6 @@ void Staging::stop()
     }
     shared_.reset();
     own_ = std::vector<char>();
-    form_.reset();
     pixels_ = nullptr;
     size_ = 0;
     used_ = 0;
@@ -155,6 +149,5 @@ void Staging::abandon()
 {
     // Detaching the segment from this process asks nothing of the server.
     shared_.reset();
-    form_.reset();
     pixels_ = nullptr;
 }

@@ -29,13 +29,10 @@ void writeEnlargedRow(const PixelWriter& writer, XImage& image, const std::uint1
 
 class Staging {
 public:
-    // Room for at least bytes of pixels in the layout of depth on visual;
-    // false when there is no memory for it.
-    bool start(Display* display, Visual* visual, int depth, size_t bytes);
-    bool started() const { return form_ != nullptr; }
+    // Room for at least bytes of pixels in the layout of form, which
+    // outlives the staging; false when there is no memory for it.
+    bool start(Display* display, const XImage* form, size_t bytes);
     size_t size() const { return size_; }
-    // The layout of the window's pixels.
-    const XImage& form() const { return *form_; }
 
     // An image of width x height window pixels over the next free memory;
     // when it is full, the server is let to catch up first.
@@ -60,5 +57,5 @@ private:
     size_t size_ = 0;
     size_t used_ = 0;
     bool putPending_ = false;
-    ImageHandle form_;
+    const XImage* form_ = nullptr;
 };

@@ -113,12 +113,12 @@ class Subject:
         return rss, alive
 
 
-def run_group(specs, seconds, build, work):
+def run_group(entries, seconds, build, work):
     """Runs the subjects of one comparison at once; returns name -> (client %, server %, MiB)."""
     subjects = []
     try:
-        for spec in specs:
-            subjects.append(Subject(*spec, build=build, work=work))
+        for entry in entries:
+            subjects.append(Subject(*entry, build=build, work=work))
         time.sleep(2)
         start = [s.snapshot() for s in subjects]
         began = time.monotonic()
@@ -143,17 +143,15 @@ def span(values, digits=2):
 def main():
     build, hacks, seconds, rounds = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
     only = sys.argv[5].split(",") if len(sys.argv) > 5 else None
-    if only:
-        global SIZES
-        SIZES = [size for size in SIZES if size in only]
+    sizes = [size for size in SIZES if not only or size in only]
     hack = os.path.join(build, "velmora-hack")
     groups = []
-    for size in SIZES:
-        specs = [("velmora-hack, 10 balls", [hack, "--root"], size, None)]
+    for size in sizes:
+        entries = [("velmora-hack, 10 balls", [hack, "--root"], size, None)]
         if size == "1920x1080":
-            specs.append(("velmora-hack, 100 balls", [hack, "--root", "--count", "100"], size, None))
-        specs += [(peer, [os.path.join(hacks, peer), "-root"], size, None) for peer in PEERS]
-        groups.append((size, specs))
+            entries.append(("velmora-hack, 100 balls", [hack, "--root", "--count", "100"], size, None))
+        entries += [(peer, [os.path.join(hacks, peer), "-root"], size, None) for peer in PEERS]
+        groups.append((size, entries))
     preview = f"{PREVIEW_SIZE[0]} × {PREVIEW_SIZE[1]}"
     groups.append((preview, [] if only and "preview" not in only else [
         ("velmora /p", [os.path.join(build, "velmora"), "/p", "HOST"], "640x480", PREVIEW_SIZE),
@@ -165,9 +163,9 @@ def main():
     rows = {label: {} for label, _ in groups}
     with tempfile.TemporaryDirectory() as work:
         for round_number in range(rounds):
-            for label, specs in groups:
+            for label, entries in groups:
                 print(f"round {round_number + 1}/{rounds}: {label}", file=sys.stderr, flush=True)
-                for name, figures in run_group(specs, seconds, build, work).items():
+                for name, figures in run_group(entries, seconds, build, work).items():
                     rows[label].setdefault(name, []).append(figures)
 
     total = lambda f: f[0] + f[1]
@@ -177,7 +175,7 @@ def main():
     print()
     print("| screen | velmora-hack, 10 balls | " + " | ".join(PEERS) + " | ratio to the cheapest |")
     print("|---|---|" + "---|" * len(PEERS) + "---|")
-    for size in SIZES:
+    for size in sizes:
         row = rows[size]
         mine = row["velmora-hack, 10 balls"]
         ratios = [total(mine[r]) / min(total(row[p][r]) for p in PEERS) for r in range(rounds)]
@@ -202,10 +200,10 @@ def main():
     print()
     print("| program | screen | client | server | resident |")
     print("|---|---|---|---|---|")
-    for label, specs in groups:
-        for spec in specs:
-            figures = rows[label][spec[0]]
-            print(f"| {spec[0]} | {label.replace('x', ' × ')} | {span([f[0] for f in figures])} |"
+    for label, entries in groups:
+        for entry in entries:
+            figures = rows[label][entry[0]]
+            print(f"| {entry[0]} | {label.replace('x', ' × ')} | {span([f[0] for f in figures])} |"
                   f" {span([f[1] for f in figures])} | {max(f[2] for f in figures):.1f} MiB |")
 
 
