@@ -89,9 +89,11 @@ std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std:
         merged = false;
         for (size_t i = 0; i < areas.size(); ++i) {
             for (size_t j = i + 1; j < areas.size(); ++j) {
+                if (!areas[i].overlaps(areas[j])) {
+                    continue;
+                }
                 const Area join = areas[i].joinedWith(areas[j]);
-                if (areas[i].overlaps(areas[j]) &&
-                    static_cast<long>(join.width()) * join.height() <=
+                if (static_cast<long>(join.width()) * join.height() <=
                         static_cast<long>(areas[i].width()) * areas[i].height() +
                             static_cast<long>(areas[j].width()) * areas[j].height()) {
                     areas[i] = join;
