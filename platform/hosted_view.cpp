@@ -60,6 +60,9 @@ Seen takeHostedEvents(HostedView& view)
                 view.height = event.xconfigure.height;
                 XResizeWindow(view.display, view.window, static_cast<unsigned>(view.width),
                               static_cast<unsigned>(view.height));
+                // At once, not with the next frame's copy: a new area takes
+                // a moment to start.
+                XFlush(view.display);
                 resizeDeviceContext(view.window, view.width, view.height);
                 if (seen == Seen::Nothing) {
                     seen = Seen::Resized;

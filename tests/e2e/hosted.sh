@@ -14,6 +14,9 @@ child_of() {
   [[ -n $child ]] && echo "$child"
 }
 size_of() { xwininfo -id "$1" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}'; }
+# Whether the host's first child is WIDTHxHEIGHT now: asked again on each
+# poll of wait_for.
+child_is() { local child; child=$(child_of "$1") && [[ $(size_of "$child") == "$2" ]]; }
 
 # The scale shows in the balls' size: at 1x a ball's disc is 19 to 37
 # pixels across, at 2x 38 to 74.
@@ -53,7 +56,7 @@ launch_hack --window-id "$host"
 wait_for 20 "balls before the resize" shows_balls "$host"
 echo "resize 1280 960" >&"${HOST[1]}"
 read -r _ <&"${HOST[0]}"
-wait_for 20 "the run's window to follow" test "$(size_of "$(child_of "$host")")" == 1280x960
+wait_for 20 "the run's window to follow" child_is "$host" 1280x960
 n=$(most_discs "$host" 12)
 median=$(disc_median "$E2E_TMP/most.png")
 note "after a resize to 1280x960: up to $n balls, median $median px"
