@@ -7,8 +7,6 @@
 
 #include <new>
 
-#include "platform/pixel_format.h"
-
 #include "platform/frame_changes.h"
 #include "platform/x_connection.h"
 
