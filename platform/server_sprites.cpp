@@ -6,8 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/pixel_format.h"
-
 namespace {
 
 // Whether the sprite's pixels are those kept.
@@ -161,6 +159,14 @@ void ServerSprites::drawArea(const std::vector<Placement>& frame, const Area& ar
     }
 }
 
+void ServerSprites::fillArea(const Area& area, GC gc, int x, int y, int scale)
+{
+    if (!area.empty()) {
+        XFillRectangle(display_, window_, gc, x + area.left * scale, y + area.top * scale,
+                       static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
+    }
+}
+
 bool ServerSprites::drawAlone(const std::vector<Placement>& frame, const Area& area, GC gc, int x, int y, int scale)
 {
     // The one placement that the area meets, if only one does.
@@ -174,13 +180,10 @@ bool ServerSprites::drawAlone(const std::vector<Placement>& frame, const Area& a
         }
     }
     const auto fill = [&](int left, int top, int right, int bottom) {
-        if (left < right && top < bottom) {
-            XFillRectangle(display_, window_, gc, x + left * scale, y + top * scale,
-                           static_cast<unsigned>((right - left) * scale), static_cast<unsigned>((bottom - top) * scale));
-        }
+        fillArea(Area{left, top, right, bottom}, gc, x, y, scale);
     };
     if (!alone) {
-        fill(area.left, area.top, area.right, area.bottom);
+        fillArea(area, gc, x, y, scale);
         return true;
     }
     const Area& at = alone->area;
@@ -204,8 +207,7 @@ void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<
     XSetForeground(display_, gc, black_);
     for (const Area& area : areas) {
         if (direct) {
-            XFillRectangle(display_, window_, gc, x + area.left * scale, y + area.top * scale,
-                           static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
+            fillArea(area, gc, x, y, scale);
             drawArea(frame, area, window_, x, y, scale);
             continue;
         }

@@ -61,6 +61,8 @@ private:
     bool send(Sprite& sprite, const BITMAP* bitmap, int scale);
     void drawArea(const std::vector<Placement>& frame, const Area& area, Drawable target, int originX, int originY,
                   int scale);
+    // Black over the area of the window, the frame's corner at x, y.
+    void fillArea(const Area& area, GC gc, int x, int y, int scale);
     bool drawAlone(const std::vector<Placement>& frame, const Area& area, GC gc, int x, int y, int scale);
 
     Display* display_ = nullptr;
