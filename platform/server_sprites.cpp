@@ -141,16 +141,16 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, int scale, const 
     return true;
 }
 
-void ServerSprites::drawArea(const std::vector<Placement>& frame, const Area& area, Drawable target, int originX,
-                             int originY, int scale)
+void ServerSprites::drawArea(const std::vector<Placement>& frame, size_t from, const Area& area, Drawable target,
+                             int originX, int originY, int scale)
 {
-    for (const Placement& placement : frame) {
-        const Area& at = placement.area;
+    for (size_t i = from; i < frame.size(); ++i) {
+        const Area& at = frame[i].area;
         const Area part = at.intersectedWith(area);
         if (part.empty()) {
             continue;
         }
-        const Sprite& sprite = sprites_.at(placement.sprite);
+        const Sprite& sprite = sprites_.at(frame[i].sprite);
         XSetClipOrigin(display_, sprite.gc.get(), originX + at.left * scale, originY + at.top * scale);
         XCopyArea(display_, sprite.image.get().id, target, sprite.gc.get(), (part.left - at.left) * scale,
                   (part.top - at.top) * scale, static_cast<unsigned>(part.width() * scale),
@@ -159,46 +159,46 @@ void ServerSprites::drawArea(const std::vector<Placement>& frame, const Area& ar
     }
 }
 
-void ServerSprites::fillArea(const Area& area, GC gc, int x, int y, int scale)
+void ServerSprites::fillArea(const Area& area, Drawable target, GC gc, int x, int y, int scale)
 {
-    if (!area.empty()) {
-        XFillRectangle(display_, window_, gc, x + area.left * scale, y + area.top * scale,
-                       static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
+    if (area.empty()) {
+        return;
     }
+    const int left = x + area.left * scale;
+    const int top = y + area.top * scale;
+    const auto width = static_cast<unsigned>(area.width() * scale);
+    const auto height = static_cast<unsigned>(area.height() * scale);
+    XFillRectangle(display_, target, gc, left, top, width, height);
 }
 
-bool ServerSprites::drawAlone(const std::vector<Placement>& frame, const Area& area, GC gc, int x, int y, int scale)
+void ServerSprites::drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y,
+                              int scale)
 {
-    // The one placement that the area meets, if only one does.
-    const Placement* alone = nullptr;
-    for (const Placement& placement : frame) {
-        if (placement.area.overlaps(area)) {
-            if (alone) {
-                return false;
-            }
-            alone = &placement;
+    const Area& at = placement.area;
+    const Area part = at.intersectedWith(area);
+    // Black around the sprite, within the area: above, below, left, right,
+    // in one request.
+    XRectangle strips[4];
+    int count = 0;
+    for (const Area& strip : {Area{area.left, area.top, area.right, part.top},
+                              Area{area.left, part.bottom, area.right, area.bottom},
+                              Area{area.left, part.top, part.left, part.bottom},
+                              Area{part.right, part.top, area.right, part.bottom}}) {
+        if (!strip.empty()) {
+            strips[count++] = XRectangle{static_cast<short>(x + strip.left * scale),
+                                         static_cast<short>(y + strip.top * scale),
+                                         static_cast<unsigned short>(strip.width() * scale),
+                                         static_cast<unsigned short>(strip.height() * scale)};
         }
     }
-    const auto fill = [&](int left, int top, int right, int bottom) {
-        fillArea(Area{left, top, right, bottom}, gc, x, y, scale);
-    };
-    if (!alone) {
-        fillArea(area, gc, x, y, scale);
-        return true;
+    if (count > 0) {
+        XFillRectangles(display_, target, gc, strips, count);
     }
-    const Area& at = alone->area;
-    const Area part = at.intersectedWith(area);
-    // Black around the sprite, within the area: above, below, left, right.
-    fill(area.left, area.top, area.right, part.top);
-    fill(area.left, part.bottom, area.right, area.bottom);
-    fill(area.left, part.top, part.left, part.bottom);
-    fill(part.right, part.top, area.right, part.bottom);
     // Its pixmap is black outside its mask: copied whole, with no clip.
-    const Sprite& sprite = sprites_.at(alone->sprite);
-    XCopyArea(display_, sprite.image.get().id, window_, gc, (part.left - at.left) * scale, (part.top - at.top) * scale,
+    const Sprite& sprite = sprites_.at(placement.sprite);
+    XCopyArea(display_, sprite.image.get().id, target, gc, (part.left - at.left) * scale, (part.top - at.top) * scale,
               static_cast<unsigned>(part.width() * scale), static_cast<unsigned>(part.height() * scale),
               x + part.left * scale, y + part.top * scale);
-    return true;
 }
 
 void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<Area>& areas, GC gc, int x, int y,
@@ -206,12 +206,33 @@ void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<
 {
     XSetForeground(display_, gc, black_);
     for (const Area& area : areas) {
-        if (direct) {
-            fillArea(area, gc, x, y, scale);
-            drawArea(frame, area, window_, x, y, scale);
+        // The placements that the area meets: the first, and whether any other.
+        size_t first = frame.size();
+        bool alone = true;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            if (frame[i].area.overlaps(area)) {
+                if (first < frame.size()) {
+                    alone = false;
+                    break;
+                }
+                first = i;
+            }
+        }
+        if (first == frame.size()) {
+            fillArea(area, window_, gc, x, y, scale);
             continue;
         }
-        if (drawAlone(frame, area, gc, x, y, scale)) {
+        // Every window pixel of the area written once, straight from what
+        // the frame shows.
+        if (alone) {
+            drawUnder(frame[first], area, window_, gc, x, y, scale);
+            continue;
+        }
+        if (direct) {
+            // The black first, at once: the sprites go over it.
+            XFillRectangle(display_, window_, gc, x + area.left * scale, y + area.top * scale,
+                           static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
+            drawArea(frame, first, area, window_, x, y, scale);
             continue;
         }
         const auto width = static_cast<unsigned>(area.width() * scale);
@@ -221,9 +242,13 @@ void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<
             scratchHeight_ = std::max(static_cast<int>(height), scratchHeight_);
             scratch_ = makePixmap(display_, window_, scratchWidth_, scratchHeight_, depth_);
         }
+        // Put together off screen: the bottom sprite as it would stand
+        // alone, the others over it through their masks.
         const Pixmap scratch = scratch_.get().id;
-        XFillRectangle(display_, scratch, gc, 0, 0, width, height);
-        drawArea(frame, area, scratch, -area.left * scale, -area.top * scale, scale);
+        const int originX = -area.left * scale;
+        const int originY = -area.top * scale;
+        drawUnder(frame[first], area, scratch, gc, originX, originY, scale);
+        drawArea(frame, first + 1, area, scratch, originX, originY, scale);
         XCopyArea(display_, scratch, window_, gc, 0, 0, width, height, x + area.left * scale, y + area.top * scale);
     }
 }

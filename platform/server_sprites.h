@@ -7,9 +7,10 @@
 // for each sprite that moved, and no pixels: an area where one sprite
 // alone stands is its pixmap copied whole and black strips around it,
 // every window pixel written once; where sprites overlap, the area is
-// put together in a pixmap, black and then each sprite through its mask
-// in order, and copied into the window whole, so that the window never
-// shows an area half drawn.
+// put together in a pixmap, the bottom sprite copied so with black
+// around it and then each other sprite through its mask in order, and
+// copied into the window whole, so that the window never shows an area
+// half drawn.
 
 #include <X11/Xlib.h>
 
@@ -59,11 +60,14 @@ private:
     };
 
     bool send(Sprite& sprite, const BITMAP* bitmap, int scale);
-    void drawArea(const std::vector<Placement>& frame, const Area& area, Drawable target, int originX, int originY,
-                  int scale);
-    // Black over the area of the window, the frame's corner at x, y.
-    void fillArea(const Area& area, GC gc, int x, int y, int scale);
-    bool drawAlone(const std::vector<Placement>& frame, const Area& area, GC gc, int x, int y, int scale);
+    // The placements from the one at from on, each through its mask.
+    void drawArea(const std::vector<Placement>& frame, size_t from, const Area& area, Drawable target, int originX,
+                  int originY, int scale);
+    // Black over the area of the target, the frame's corner at x, y.
+    void fillArea(const Area& area, Drawable target, GC gc, int x, int y, int scale);
+    // The area black with the placement over it, the placement's pixmap
+    // copied whole: each pixel written once.
+    void drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y, int scale);
 
     Display* display_ = nullptr;
     Window window_ = 0;

@@ -186,6 +186,11 @@ def main():
         hundred = rows["1920x1080"]["velmora-hack, 100 balls"]
         print(f"velmora-hack, 100 balls, 1920 × 1080: {span([total(f) for f in hundred])} %"
               f" (client {span([f[0] for f in hundred])}, server {span([f[1] for f in hundred])})")
+        # The machine's speed moves every figure: over the cheapest peer of
+        # the same round, the cost compares across runs.
+        row = rows["1920x1080"]
+        over = [total(hundred[r]) / min(total(row[p][r]) for p in PEERS) for r in range(rounds)]
+        print(f"velmora-hack, 100 balls, over the cheapest peer at 1920 × 1080 in the same round: {span(over)}")
         print()
     row = rows.get(preview)
     if not row:
