@@ -172,6 +172,7 @@ BENCHMARK(BM_RunningFrame)
     ->Args({1920, 1080, 2})
     ->Args({1920, 1080, 10})
     ->Args({1920, 1080, 100})
+    ->Args({3840, 2160, 10})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

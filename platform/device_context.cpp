@@ -184,7 +184,7 @@ bool copySprites(DeviceContext& dc, const BITMAP* bitmap, const Damage& damage, 
     const std::vector<Area> areas =
         everything ? std::vector<Area>{Area{0, 0, bitmap->w, bitmap->h}}
                    : spriteChanges(dc.frame, dc.nextFrame, bitmap->w, bitmap->h);
-    dc.sprites.draw(dc.nextFrame, areas, dc.gc.get(), dc.x, dc.y, dc.scale, everything);
+    dc.sprites.draw(dc.frame, dc.nextFrame, areas, dc.gc.get(), dc.x, dc.y, dc.scale, everything);
     std::swap(dc.frame, dc.nextFrame);
     return true;
 }

@@ -107,6 +107,44 @@ std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std:
     return areas;
 }
 
+std::vector<RowExtent> rowExtents(const std::uint16_t* pixels, int width, int height, std::uint16_t transparent)
+{
+    std::vector<RowExtent> rows(static_cast<size_t>(height), RowExtent{0, 0});
+    for (int y = 0; y < height; ++y) {
+        const std::uint16_t* row = pixels + static_cast<size_t>(y) * width;
+        int left = 0;
+        while (left < width && row[left] == transparent) {
+            ++left;
+        }
+        int right = width;
+        while (right > left && row[right - 1] == transparent) {
+            --right;
+        }
+        rows[static_cast<size_t>(y)] = RowExtent{left, right};
+    }
+    return rows;
+}
+
+Area coveredWithin(const Placement& placement, const Area& area)
+{
+    const Area part = placement.area.intersectedWith(area);
+    // Extents that are not the area's rows tell nothing: all of it, then.
+    if (part.empty() || !placement.rows || placement.rows->size() != static_cast<size_t>(placement.area.height())) {
+        return part;
+    }
+    const std::vector<RowExtent>& rows = *placement.rows;
+    Area covered = NO_AREA;
+    for (int y = part.top; y < part.bottom; ++y) {
+        const size_t r = static_cast<size_t>(y - placement.area.top);
+        const int left = std::max(part.left, placement.area.left + rows[r].left);
+        const int right = std::min(part.right, placement.area.left + rows[r].right);
+        if (left < right) {
+            covered = covered.joinedWith(Area{left, y, right, y + 1});
+        }
+    }
+    return covered.empty() ? Area{part.left, part.top, part.left, part.top} : covered;
+}
+
 void Shadow::reset(int width, int height)
 {
     width_ = 0;

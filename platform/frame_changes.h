@@ -6,6 +6,7 @@
 // what these find.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/drawing_track.h"
@@ -33,12 +34,22 @@ struct Area {
     }
 };
 
+// For each row of a sprite, the columns from its first pixel that is not
+// transparent to past its last; a row with none is empty (left >= right).
+struct RowExtent {
+    int left;
+    int right;
+};
+std::vector<RowExtent> rowExtents(const std::uint16_t* pixels, int width, int height, std::uint16_t transparent);
+
 // One sprite of a frame that is black with sprites drawn on it in order:
-// which sprite, in which version of its pixels, and where.
+// which sprite, in which version of its pixels, and where; and the extent
+// of each of its rows, or none for a sprite that covers all its area.
 struct Placement {
     const void* sprite;
     unsigned version;
     Area area;
+    std::shared_ptr<const std::vector<RowExtent>> rows = nullptr;
 
     bool operator==(const Placement& other) const
     {
@@ -55,6 +66,10 @@ struct Placement {
 // the window show the new frame.
 std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std::vector<Placement>& after, int width,
                                 int height);
+
+// The smallest area that holds every pixel of the placement within the
+// area given; empty where it shows none there.
+Area coveredWithin(const Placement& placement, const Area& area);
 
 // The 16-bit pixels that a window was last sent, and where a bitmap of
 // the same size differs from them, compared in tiles.

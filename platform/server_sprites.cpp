@@ -49,6 +49,9 @@ bool ServerSprites::send(Sprite& sprite, const BITMAP* bitmap, int scale)
     sprite.height = height;
     sprite.scale = scale;
     sprite.version = nextVersion_++;
+    // New extents: the frame before may still hold the old ones.
+    sprite.rows = std::make_shared<const std::vector<RowExtent>>(
+        rowExtents(sprite.pixels.data(), width, height, MASK_COLOR_16));
 
     const int outWidth = width * scale;
     const int outHeight = height * scale;
@@ -125,7 +128,8 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, int scale, const 
             }
             sprite.used = true;
             frame.push_back(Placement{draw.sprite, sprite.version,
-                                      Area{draw.x, draw.y, draw.x + sprite.width, draw.y + sprite.height}});
+                                      Area{draw.x, draw.y, draw.x + sprite.width, draw.y + sprite.height},
+                                      sprite.rows});
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -172,7 +176,7 @@ void ServerSprites::fillArea(const Area& area, Drawable target, GC gc, int x, in
 }
 
 void ServerSprites::drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y,
-                              int scale)
+                              int scale, const std::vector<const Placement*>* shown)
 {
     const Area& at = placement.area;
     const Area part = at.intersectedWith(area);
@@ -180,10 +184,22 @@ void ServerSprites::drawUnder(const Placement& placement, const Area& area, Draw
     // in one request.
     XRectangle strips[4];
     int count = 0;
-    for (const Area& strip : {Area{area.left, area.top, area.right, part.top},
-                              Area{area.left, part.bottom, area.right, area.bottom},
-                              Area{area.left, part.top, part.left, part.bottom},
-                              Area{part.right, part.top, area.right, part.bottom}}) {
+    for (Area strip : {Area{area.left, area.top, area.right, part.top},
+                       Area{area.left, part.bottom, area.right, area.bottom},
+                       Area{area.left, part.top, part.left, part.bottom},
+                       Area{part.right, part.top, area.right, part.bottom}}) {
+        // Where the target shows the frame before, only what its sprites
+        // covered there needs the black.
+        if (shown && !strip.empty()) {
+            Area covered = Area{strip.left, strip.top, strip.left, strip.top};
+            for (const Placement* was : *shown) {
+                const Area there = coveredWithin(*was, strip);
+                if (!there.empty()) {
+                    covered = covered.empty() ? there : covered.joinedWith(there);
+                }
+            }
+            strip = covered;
+        }
         if (!strip.empty()) {
             strips[count++] = XRectangle{static_cast<short>(x + strip.left * scale),
                                          static_cast<short>(y + strip.top * scale),
@@ -201,8 +217,8 @@ void ServerSprites::drawUnder(const Placement& placement, const Area& area, Draw
               x + part.left * scale, y + part.top * scale);
 }
 
-void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<Area>& areas, GC gc, int x, int y,
-                         int scale, bool direct)
+void ServerSprites::draw(const std::vector<Placement>& before, const std::vector<Placement>& frame,
+                         const std::vector<Area>& areas, GC gc, int x, int y, int scale, bool direct)
 {
     XSetForeground(display_, gc, black_);
     for (const Area& area : areas) {
@@ -225,7 +241,14 @@ void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<
         // Every window pixel of the area written once, straight from what
         // the frame shows.
         if (alone) {
-            drawUnder(frame[first], area, window_, gc, x, y, scale);
+            // The placements before that the area met.
+            shown_.clear();
+            for (const Placement& was : before) {
+                if (!direct && was.area.overlaps(area)) {
+                    shown_.push_back(&was);
+                }
+            }
+            drawUnder(frame[first], area, window_, gc, x, y, scale, direct ? nullptr : &shown_);
             continue;
         }
         if (direct) {
@@ -247,7 +270,7 @@ void ServerSprites::draw(const std::vector<Placement>& frame, const std::vector<
         const Pixmap scratch = scratch_.get().id;
         const int originX = -area.left * scale;
         const int originY = -area.top * scale;
-        drawUnder(frame[first], area, scratch, gc, originX, originY, scale);
+        drawUnder(frame[first], area, scratch, gc, originX, originY, scale, nullptr);
         drawArea(frame, first + 1, area, scratch, originX, originY, scale);
         XCopyArea(display_, scratch, window_, gc, 0, 0, width, height, x + area.left * scale, y + area.top * scale);
     }

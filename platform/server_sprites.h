@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -38,11 +39,12 @@ public:
                std::vector<Placement>& frame);
 
     // Draws the frame's areas into the window, each black with the frame's
-    // sprites over it in order, with the frame's corner at x, y; direct,
-    // straight into the window, as after an exposure, when the window
-    // shows nothing worth keeping in view meanwhile.
-    void draw(const std::vector<Placement>& frame, const std::vector<Area>& areas, GC gc, int x, int y, int scale,
-              bool direct);
+    // sprites over it in order, with the frame's corner at x, y, where the
+    // window shows the frame before; direct, straight into the window, as
+    // after an exposure, when the window shows nothing worth keeping in
+    // view meanwhile (and the frame before is not what it shows).
+    void draw(const std::vector<Placement>& before, const std::vector<Placement>& frame,
+              const std::vector<Area>& areas, GC gc, int x, int y, int scale, bool direct);
 
     void clear();
     void abandon();
@@ -57,6 +59,7 @@ private:
         bool used = false;
         PixmapHandle image;
         GcHandle gc;
+        std::shared_ptr<const std::vector<RowExtent>> rows;
     };
 
     bool send(Sprite& sprite, const BITMAP* bitmap, int scale);
@@ -66,8 +69,11 @@ private:
     // Black over the area of the target, the frame's corner at x, y.
     void fillArea(const Area& area, Drawable target, GC gc, int x, int y, int scale);
     // The area black with the placement over it, the placement's pixmap
-    // copied whole: each pixel written once.
-    void drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y, int scale);
+    // copied whole: each pixel written once. Where the target shows the
+    // placements shown (those of the frame before that meet the area),
+    // black only where they were.
+    void drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y, int scale,
+                   const std::vector<const Placement*>* shown);
 
     Display* display_ = nullptr;
     Window window_ = 0;
@@ -77,6 +83,7 @@ private:
     std::uint32_t black_ = 0;
     std::unordered_map<const void*, Sprite> sprites_;
     unsigned nextVersion_ = 1;
+    std::vector<const Placement*> shown_;
     PixmapHandle scratch_;
     int scratchWidth_ = 0;
     int scratchHeight_ = 0;

@@ -13,7 +13,7 @@ configure_build bench
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target velmora_bench -- --no-print-directory >/dev/null
 
 source scripts/xvfb.sh
-start_private_xvfb 1920x1080x24
+start_private_xvfb 3840x2160x24
 trap stop_private_xvfb EXIT
 tmp=$XVFB_TMP
 
@@ -43,10 +43,11 @@ awk '
     printf "  running frame (tick, draw, copy) at 1920x1080, 10 / 100 balls: %.2f / %.2f of one whole copy'"'"'s floor\n", cpu["BM_RunningFrame/1920/1080/10"] / cpu["BM_CopyFloor/1920/1080"], cpu["BM_RunningFrame/1920/1080/100"] / cpu["BM_CopyFloor/1920/1080"]
     }
     print ""
-    print "hosted frame at 1920x1080 (CPU time, microseconds a frame):"
-    split("10 100", b, " ")
-    for (i = 1; i <= 2; i++) {
-      k = "BM_RunningFrame/1920/1080/" b[i]
-      if (k in cpu) printf "  %3d balls: program %.1f, X server %s\n", b[i], cpu[k] / 1000, (k in server) ? sprintf("%.1f", server[k]) : "?"
+    print "hosted frame (CPU time, microseconds a frame):"
+    split("1920/1080/10 1920/1080/100 3840/2160/10", b, " ")
+    for (i = 1; i <= 3; i++) {
+      k = "BM_RunningFrame/" b[i]
+      split(b[i], part, "/")
+      if (k in cpu) printf "  %sx%s, %3d balls: program %.1f, X server %s\n", part[1], part[2], part[3], cpu[k] / 1000, (k in server) ? sprintf("%.1f", server[k]) : "?"
     }
   }' "$tmp/out.txt"

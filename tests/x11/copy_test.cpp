@@ -37,15 +37,18 @@ unsigned long expected24(int pixel)
            (static_cast<unsigned long>((g << 2) | (g >> 4)) << 8) | static_cast<unsigned long>((b << 3) | (b >> 2));
 }
 
-// A sprite of the given size: a colour ramp with its corners in the mask
-// colour, so that drawing it leaves what lies under the corners.
+// A sprite of the given size: a disc of a colour ramp, in the mask colour
+// around it, so that drawing it leaves what lies outside the disc.
 BITMAP* makeSprite(int size, int seed)
 {
     BITMAP* sprite = create_bitmap(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const bool corner = (x < 2 || x >= size - 2) && (y < 2 || y >= size - 2);
-            putpixel(sprite, x, y, corner ? makecol(255, 0, 255) : makecol(seed * 40 + x * 7, y * 9, 255 - seed * 30));
+            // A disc, as the balls are: transparent outside it.
+            const int dx = 2 * x + 1 - size;
+            const int dy = 2 * y + 1 - size;
+            const bool outside = dx * dx + dy * dy > size * size;
+            putpixel(sprite, x, y, outside ? makecol(255, 0, 255) : makecol(seed * 40 + x * 7, y * 9, 255 - seed * 30));
         }
     }
     return sprite;
@@ -163,9 +166,13 @@ TEST_P(Copy, EveryFrameOfASequenceEqualsAFullCopy)
              draw_sprite(f, s[0], 14, 11);
              draw_sprite(f, s[2], 30, 15);
          }, false},
+        {"one steps into the place another leaves", [](BITMAP* f, const std::vector<BITMAP*>& s) {
+             draw_sprite(f, s[0], 19, 13);
+             draw_sprite(f, s[2], 60, 36);
+         }, false},
         {"an exposure, nothing moved", [](BITMAP* f, const std::vector<BITMAP*>& s) {
-             draw_sprite(f, s[0], 14, 11);
-             draw_sprite(f, s[2], 30, 15);
+             draw_sprite(f, s[0], 19, 13);
+             draw_sprite(f, s[2], 60, 36);
          }, true},
         {"half past the edges", [](BITMAP* f, const std::vector<BITMAP*>& s) {
              draw_sprite(f, s[0], -6, 50);
