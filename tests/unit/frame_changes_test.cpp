@@ -3,6 +3,8 @@
 // and rows enlarged into window pixels.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -70,6 +72,40 @@ INSTANTIATE_TEST_SUITE_P(
         SpriteCase{"half past an edge: clipped", {at(&SPRITE_A, -4, 75)}, {at(&SPRITE_A, -3, 74)},
                    {Area{0, 74, 7, 80}}},
         SpriteCase{"wholly outside", {at(&SPRITE_A, 100, 5)}, {at(&SPRITE_A, 101, 5)}, {}}));
+
+// A 6 x 6 sprite at 10, 10 that covers a diamond: row r the columns from
+// |r - 3| to 6 - |r - 3|, so its top row nothing.
+Placement diamondAt10()
+{
+    std::vector<std::uint16_t> pixels(36, 0);
+    for (int y = 1; y < 6; ++y) {
+        const int inset = std::abs(y - 3);
+        for (int x = inset; x < 6 - inset; ++x) {
+            pixels[static_cast<size_t>(y) * 6 + x] = 1;
+        }
+    }
+    return Placement{&SPRITE_A, 1, Area{10, 10, 16, 16},
+                     std::make_shared<const std::vector<RowExtent>>(rowExtents(pixels.data(), 6, 6, 0))};
+}
+
+TEST(CoveredWithin, TheSmallestAreaThatHoldsThePlacementsPixelsThere)
+{
+    const Placement diamond = diamondAt10();
+    // The whole sprite: its top row holds nothing.
+    EXPECT_EQ(coveredWithin(diamond, Area{0, 0, 40, 40}), (Area{10, 11, 16, 16}));
+    // Its left column is covered in the middle row only.
+    EXPECT_EQ(coveredWithin(diamond, Area{10, 0, 11, 40}), (Area{10, 13, 11, 14}));
+    // Two columns at the right: the middle rows, and the rows one off.
+    EXPECT_EQ(coveredWithin(diamond, Area{14, 10, 16, 16}), (Area{14, 12, 16, 15}));
+    EXPECT_TRUE(coveredWithin(diamond, Area{10, 10, 12, 12}).empty());
+    EXPECT_TRUE(coveredWithin(diamond, Area{20, 0, 30, 40}).empty());
+    // With no extents, or extents that are not its rows: all of its part.
+    Placement whole = diamond;
+    whole.rows = nullptr;
+    EXPECT_EQ(coveredWithin(whole, Area{10, 10, 12, 12}), (Area{10, 10, 12, 12}));
+    whole.rows = std::make_shared<const std::vector<RowExtent>>(3, RowExtent{0, 0});
+    EXPECT_EQ(coveredWithin(whole, Area{8, 8, 12, 12}), (Area{10, 10, 12, 12}));
+}
 
 // A bitmap's rows over a vector of pixels.
 class Pixels {
