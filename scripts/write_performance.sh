@@ -58,7 +58,7 @@ EOF
 
 ## Benchmarks (\`scripts/bench.sh\`)
 
-Google Benchmark's own table, on an Xvfb of 1920 × 1080; \`server_us\` is
+Google Benchmark's own table, on an Xvfb of 3840 × 2160; \`server_us\` is
 the X server's time on a processor for one frame, beside the CPU column's
 program. The lines after it are the script's ratios to each figure's floor
 (the least work of its kind) and the hosted frame's cost.
@@ -79,9 +79,10 @@ that is black with balls drawn on it, as every frame of the scene is, is
 drawn by the X server itself: each ball's enlarged image is sent once, as
 a pixmap, with its mask as the clip of a GC of its own. A frame then sends
 a few requests for each ball that moved: where the ball stands alone, one
-copy of its image and black strips where it was, so that the server writes
-every pixel that changes once; where balls overlap, the area is put
-together off screen and copied in whole, so that the window never shows
+copy of its image and black where balls were around it, so that the server
+writes every pixel that changes once; where balls overlap, the area is put
+together off screen (the bottom ball as if it stood alone, the others
+through their masks) and copied in whole, so that the window never shows
 it half drawn. The scene's own back buffer is drawn into only when
 something needs its pixels, which a frame of balls does not.
 
