@@ -165,14 +165,10 @@ void ServerSprites::drawArea(const std::vector<Placement>& frame, size_t from, c
 
 void ServerSprites::fillArea(const Area& area, Drawable target, GC gc, int x, int y, int scale)
 {
-    if (area.empty()) {
-        return;
+    if (!area.empty()) {
+        XFillRectangle(display_, target, gc, x + area.left * scale, y + area.top * scale,
+                       static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
     }
-    const int left = x + area.left * scale;
-    const int top = y + area.top * scale;
-    const auto width = static_cast<unsigned>(area.width() * scale);
-    const auto height = static_cast<unsigned>(area.height() * scale);
-    XFillRectangle(display_, target, gc, left, top, width, height);
 }
 
 void ServerSprites::drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y,
@@ -243,18 +239,16 @@ void ServerSprites::draw(const std::vector<Placement>& before, const std::vector
         if (alone) {
             // The placements before that the area met.
             shown_.clear();
-            for (const Placement& was : before) {
-                if (!direct && was.area.overlaps(area)) {
-                    shown_.push_back(&was);
+            for (size_t i = 0; !direct && i < before.size(); ++i) {
+                if (before[i].area.overlaps(area)) {
+                    shown_.push_back(&before[i]);
                 }
             }
             drawUnder(frame[first], area, window_, gc, x, y, scale, direct ? nullptr : &shown_);
             continue;
         }
         if (direct) {
-            // The black first, at once: the sprites go over it.
-            XFillRectangle(display_, window_, gc, x + area.left * scale, y + area.top * scale,
-                           static_cast<unsigned>(area.width() * scale), static_cast<unsigned>(area.height() * scale));
+            fillArea(area, window_, gc, x, y, scale);
             drawArea(frame, first, area, window_, x, y, scale);
             continue;
         }

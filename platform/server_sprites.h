@@ -5,8 +5,8 @@
 // pixmap whose pixels outside the sprite's mask are black, and its mask
 // becomes the clip of a GC of its own. A frame then costs a few requests
 // for each sprite that moved, and no pixels: an area where one sprite
-// alone stands is its pixmap copied whole and black strips around it,
-// every window pixel written once; where sprites overlap, the area is
+// alone stands is its pixmap copied whole and black strips around it
+// where sprites were, every window pixel written once; where sprites overlap, the area is
 // put together in a pixmap, the bottom sprite copied so with black
 // around it and then each other sprite through its mask in order, and
 // copied into the window whole, so that the window never shows an area
