@@ -206,11 +206,26 @@ void ServerSprites::drawUnder(const Placement& placement, const Area& area, Draw
     if (count > 0) {
         XFillRectangles(display_, target, gc, strips, count);
     }
-    // Its pixmap is black outside its mask: copied whole, with no clip.
+    // Its pixmap is black outside its mask: copied with no clip, whole, or,
+    // over the frame before, only as far as it or the sprites before
+    // reach: a ball's outer row and column are black in both.
+    Area copied = part;
+    if (shown) {
+        copied = coveredWithin(placement, part);
+        for (const Placement* was : *shown) {
+            const Area there = coveredWithin(*was, part);
+            if (!there.empty()) {
+                copied = copied.empty() ? there : copied.joinedWith(there);
+            }
+        }
+    }
+    if (copied.empty()) {
+        return;
+    }
     const Sprite& sprite = sprites_.at(placement.sprite);
-    XCopyArea(display_, sprite.image.get().id, target, gc, (part.left - at.left) * scale, (part.top - at.top) * scale,
-              static_cast<unsigned>(part.width() * scale), static_cast<unsigned>(part.height() * scale),
-              x + part.left * scale, y + part.top * scale);
+    XCopyArea(display_, sprite.image.get().id, target, gc, (copied.left - at.left) * scale,
+              (copied.top - at.top) * scale, static_cast<unsigned>(copied.width() * scale),
+              static_cast<unsigned>(copied.height() * scale), x + copied.left * scale, y + copied.top * scale);
 }
 
 void ServerSprites::draw(const std::vector<Placement>& before, const std::vector<Placement>& frame,

@@ -44,10 +44,11 @@ BITMAP* makeSprite(int size, int seed)
     BITMAP* sprite = create_bitmap(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            // A disc, as the balls are: transparent outside it.
+            // A disc, as the balls are: transparent outside it, and on the
+            // outer row and column.
             const int dx = 2 * x + 1 - size;
             const int dy = 2 * y + 1 - size;
-            const bool outside = dx * dx + dy * dy > size * size;
+            const bool outside = dx * dx + dy * dy > (size - 2) * (size - 2);
             putpixel(sprite, x, y, outside ? makecol(255, 0, 255) : makecol(seed * 40 + x * 7, y * 9, 255 - seed * 30));
         }
     }
