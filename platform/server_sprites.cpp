@@ -23,6 +23,18 @@ bool samePixels(const std::vector<std::uint16_t>& kept, int width, int height, c
     return true;
 }
 
+// What the placements cover within an area, joined to covered.
+Area joinCovered(const std::vector<const Placement*>& placements, const Area& within, Area covered)
+{
+    for (const Placement* placement : placements) {
+        const Area there = coveredWithin(*placement, within);
+        if (!there.empty()) {
+            covered = covered.empty() ? there : covered.joinedWith(there);
+        }
+    }
+    return covered;
+}
+
 }  // namespace
 
 void ServerSprites::start(Display* display, Window window, Visual* visual, int depth)
@@ -187,14 +199,7 @@ void ServerSprites::drawUnder(const Placement& placement, const Area& area, Draw
         // Where the target shows the frame before, only what its sprites
         // covered there needs the black.
         if (shown && !strip.empty()) {
-            Area covered = Area{strip.left, strip.top, strip.left, strip.top};
-            for (const Placement* was : *shown) {
-                const Area there = coveredWithin(*was, strip);
-                if (!there.empty()) {
-                    covered = covered.empty() ? there : covered.joinedWith(there);
-                }
-            }
-            strip = covered;
+            strip = joinCovered(*shown, strip, Area{strip.left, strip.top, strip.left, strip.top});
         }
         if (!strip.empty()) {
             strips[count++] = XRectangle{static_cast<short>(x + strip.left * scale),
@@ -209,16 +214,7 @@ void ServerSprites::drawUnder(const Placement& placement, const Area& area, Draw
     // Its pixmap is black outside its mask: copied with no clip, whole, or,
     // over the frame before, only as far as it or the sprites before
     // reach: a ball's outer row and column are black in both.
-    Area copied = part;
-    if (shown) {
-        copied = coveredWithin(placement, part);
-        for (const Placement* was : *shown) {
-            const Area there = coveredWithin(*was, part);
-            if (!there.empty()) {
-                copied = copied.empty() ? there : copied.joinedWith(there);
-            }
-        }
-    }
+    const Area copied = shown ? joinCovered(*shown, part, coveredWithin(placement, part)) : part;
     if (copied.empty()) {
         return;
     }
