@@ -145,6 +145,37 @@ Area coveredWithin(const Placement& placement, const Area& area)
     return covered.empty() ? Area{part.left, part.top, part.left, part.top} : covered;
 }
 
+void PlacementIndex::reset(const std::vector<Placement>& frame)
+{
+    frame_ = &frame;
+    byLeft_.clear();
+    widest_ = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+        if (!frame[i].area.empty()) {
+            byLeft_.emplace_back(frame[i].area.left, i);
+            widest_ = std::max(widest_, frame[i].area.width());
+        }
+    }
+    std::sort(byLeft_.begin(), byLeft_.end());
+}
+
+void PlacementIndex::meeting(const Area& area, std::vector<size_t>& found) const
+{
+    found.clear();
+    if (!frame_ || area.empty()) {
+        return;
+    }
+    // A placement that starts widest_ or more to the left of the area ends
+    // before it.
+    auto it = std::upper_bound(byLeft_.begin(), byLeft_.end(), std::make_pair(area.left - widest_, frame_->size()));
+    for (; it != byLeft_.end() && it->first < area.right; ++it) {
+        if ((*frame_)[it->second].area.overlaps(area)) {
+            found.push_back(it->second);
+        }
+    }
+    std::sort(found.begin(), found.end());
+}
+
 void Shadow::reset(int width, int height)
 {
     width_ = 0;

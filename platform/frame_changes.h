@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/drawing_track.h"
@@ -70,6 +71,23 @@ std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std:
 // The smallest area that holds every pixel of the placement within the
 // area given; empty where it shows none there.
 Area coveredWithin(const Placement& placement, const Area& area);
+
+// Finds the placements of a frame that meet an area without looking at
+// every one: it keeps them sorted by their left edges, and the widest's
+// width bounds how far left of the area one can start.
+class PlacementIndex {
+public:
+    // The frame, which must outlive the index's use and stay unchanged.
+    void reset(const std::vector<Placement>& frame);
+    // The positions in the frame, in order, of the placements that
+    // overlap the area; what is empty meets nothing.
+    void meeting(const Area& area, std::vector<size_t>& found) const;
+
+private:
+    const std::vector<Placement>* frame_ = nullptr;
+    std::vector<std::pair<int, size_t>> byLeft_;
+    int widest_ = 0;
+};
 
 // The 16-bit pixels that a window was last sent, and where a bitmap of
 // the same size differs from them, compared in tiles.

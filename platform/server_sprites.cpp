@@ -157,16 +157,14 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, int scale, const 
     return true;
 }
 
-void ServerSprites::drawArea(const std::vector<Placement>& frame, size_t from, const Area& area, Drawable target,
-                             int originX, int originY, int scale)
+void ServerSprites::drawArea(const std::vector<Placement>& frame, const std::vector<size_t>& which, size_t from,
+                             const Area& area, Drawable target, int originX, int originY, int scale)
 {
-    for (size_t i = from; i < frame.size(); ++i) {
-        const Area& at = frame[i].area;
+    for (size_t k = from; k < which.size(); ++k) {
+        const Placement& placement = frame[which[k]];
+        const Area& at = placement.area;
         const Area part = at.intersectedWith(area);
-        if (part.empty()) {
-            continue;
-        }
-        const Sprite& sprite = sprites_.at(frame[i].sprite);
+        const Sprite& sprite = sprites_.at(placement.sprite);
         XSetClipOrigin(display_, sprite.gc.get(), originX + at.left * scale, originY + at.top * scale);
         XCopyArea(display_, sprite.image.get().id, target, sprite.gc.get(), (part.left - at.left) * scale,
                   (part.top - at.top) * scale, static_cast<unsigned>(part.width() * scale),
@@ -228,39 +226,33 @@ void ServerSprites::draw(const std::vector<Placement>& before, const std::vector
                          const std::vector<Area>& areas, GC gc, int x, int y, int scale, bool direct)
 {
     XSetForeground(display_, gc, black_);
+    nowIndex_.reset(frame);
+    beforeIndex_.reset(before);
     for (const Area& area : areas) {
-        // The placements that the area meets: the first, and whether any other.
-        size_t first = frame.size();
-        bool alone = true;
-        for (size_t i = 0; i < frame.size(); ++i) {
-            if (frame[i].area.overlaps(area)) {
-                if (first < frame.size()) {
-                    alone = false;
-                    break;
-                }
-                first = i;
-            }
-        }
-        if (first == frame.size()) {
+        // The placements that the area meets, from the bottom up.
+        nowIndex_.meeting(area, meeting_);
+        if (meeting_.empty()) {
             fillArea(area, window_, gc, x, y, scale);
             continue;
         }
+        const Placement& bottom = frame[meeting_.front()];
         // Every window pixel of the area written once, straight from what
         // the frame shows.
-        if (alone) {
+        if (meeting_.size() == 1) {
             // The placements before that the area met.
             shown_.clear();
-            for (size_t i = 0; !direct && i < before.size(); ++i) {
-                if (before[i].area.overlaps(area)) {
+            if (!direct) {
+                beforeIndex_.meeting(area, met_);
+                for (const size_t i : met_) {
                     shown_.push_back(&before[i]);
                 }
             }
-            drawUnder(frame[first], area, window_, gc, x, y, scale, direct ? nullptr : &shown_);
+            drawUnder(bottom, area, window_, gc, x, y, scale, direct ? nullptr : &shown_);
             continue;
         }
         if (direct) {
             fillArea(area, window_, gc, x, y, scale);
-            drawArea(frame, first, area, window_, x, y, scale);
+            drawArea(frame, meeting_, 0, area, window_, x, y, scale);
             continue;
         }
         const auto width = static_cast<unsigned>(area.width() * scale);
@@ -275,8 +267,8 @@ void ServerSprites::draw(const std::vector<Placement>& before, const std::vector
         const Pixmap scratch = scratch_.get().id;
         const int originX = -area.left * scale;
         const int originY = -area.top * scale;
-        drawUnder(frame[first], area, scratch, gc, originX, originY, scale, nullptr);
-        drawArea(frame, first + 1, area, scratch, originX, originY, scale);
+        drawUnder(bottom, area, scratch, gc, originX, originY, scale, nullptr);
+        drawArea(frame, meeting_, 1, area, scratch, originX, originY, scale);
         XCopyArea(display_, scratch, window_, gc, 0, 0, width, height, x + area.left * scale, y + area.top * scale);
     }
 }

@@ -63,9 +63,10 @@ private:
     };
 
     bool send(Sprite& sprite, const BITMAP* bitmap, int scale);
-    // The placements from the one at from on, each through its mask.
-    void drawArea(const std::vector<Placement>& frame, size_t from, const Area& area, Drawable target, int originX,
-                  int originY, int scale);
+    // The placements at the positions which[from] on, each through its
+    // mask, within the area.
+    void drawArea(const std::vector<Placement>& frame, const std::vector<size_t>& which, size_t from,
+                  const Area& area, Drawable target, int originX, int originY, int scale);
     // Black over the area of the target, the frame's corner at x, y.
     void fillArea(const Area& area, Drawable target, GC gc, int x, int y, int scale);
     // The area black with the placement over it, the placement's pixmap
@@ -83,6 +84,10 @@ private:
     std::uint32_t black_ = 0;
     std::unordered_map<const void*, Sprite> sprites_;
     unsigned nextVersion_ = 1;
+    PlacementIndex nowIndex_;
+    PlacementIndex beforeIndex_;
+    std::vector<size_t> meeting_;
+    std::vector<size_t> met_;
     std::vector<const Placement*> shown_;
     PixmapHandle scratch_;
     int scratchWidth_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,40 @@ TEST(CoveredWithin, TheSmallestAreaThatHoldsThePlacementsPixelsThere)
     EXPECT_EQ(coveredWithin(whole, Area{10, 10, 12, 12}), (Area{10, 10, 12, 12}));
     whole.rows = std::make_shared<const std::vector<RowExtent>>(3, RowExtent{0, 0});
     EXPECT_EQ(coveredWithin(whole, Area{8, 8, 12, 12}), (Area{10, 10, 12, 12}));
+}
+
+TEST(PlacementIndex, FindsWhatOverlapsAsALookAtEveryPlacementWould)
+{
+    // Fixed seeds: frames of sprites of many widths, some empty or past
+    // the edges, and areas anywhere, some empty.
+    std::mt19937 random(3);
+    PlacementIndex index;
+    std::vector<size_t> found;
+    for (int trial = 0; trial < 100; ++trial) {
+        std::vector<Placement> frame;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            const int x = static_cast<int>(random() % 120) - 20;
+            const int y = static_cast<int>(random() % 80) - 20;
+            frame.push_back(Placement{&SPRITE_A, 1,
+                                      Area{x, y, x + static_cast<int>(random() % 30), y + static_cast<int>(random() % 30)}});
+        }
+        index.reset(frame);
+        for (int k = 0; k < 20; ++k) {
+            const int x = static_cast<int>(random() % 120) - 20;
+            const int y = static_cast<int>(random() % 80) - 20;
+            const Area area{x, y, x + static_cast<int>(random() % 40), y + static_cast<int>(random() % 40)};
+            std::vector<size_t> expected;
+            for (size_t i = 0; i < frame.size(); ++i) {
+                // What is empty meets nothing.
+                if (!frame[i].area.empty() && !area.empty() && frame[i].area.overlaps(area)) {
+                    expected.push_back(i);
+                }
+            }
+            index.meeting(area, found);
+            ASSERT_EQ(found, expected) << "trial " << trial << ", area " << area;
+        }
+    }
 }
 
 // A bitmap's rows over a vector of pixels.
