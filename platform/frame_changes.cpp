@@ -41,18 +41,6 @@ Area Area::clippedTo(int width, int height) const
     return intersectedWith(Area{0, 0, width, height});
 }
 
-Area Area::joinedWith(const Area& other) const
-{
-    return Area{std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
-                std::max(bottom, other.bottom)};
-}
-
-Area Area::intersectedWith(const Area& other) const
-{
-    return Area{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-                std::min(bottom, other.bottom)};
-}
-
 std::vector<Area> spriteChanges(const std::vector<Placement>& before, const std::vector<Placement>& after, int width,
                                 int height)
 {
@@ -133,16 +121,28 @@ Area coveredWithin(const Placement& placement, const Area& area)
         return part;
     }
     const std::vector<RowExtent>& rows = *placement.rows;
-    Area covered = NO_AREA;
+    // In the placement's own columns, then moved.
+    const int from = part.left - placement.area.left;
+    const int to = part.right - placement.area.left;
+    int left = to;
+    int right = from;
+    int top = part.bottom;
+    int bottom = part.top;
     for (int y = part.top; y < part.bottom; ++y) {
-        const size_t r = static_cast<size_t>(y - placement.area.top);
-        const int left = std::max(part.left, placement.area.left + rows[r].left);
-        const int right = std::min(part.right, placement.area.left + rows[r].right);
-        if (left < right) {
-            covered = covered.joinedWith(Area{left, y, right, y + 1});
+        const RowExtent& row = rows[static_cast<size_t>(y - placement.area.top)];
+        const int rowLeft = std::max(from, row.left);
+        const int rowRight = std::min(to, row.right);
+        if (rowLeft < rowRight) {
+            left = std::min(left, rowLeft);
+            right = std::max(right, rowRight);
+            top = std::min(top, y);
+            bottom = y + 1;
         }
     }
-    return covered.empty() ? Area{part.left, part.top, part.left, part.top} : covered;
+    if (top >= bottom) {
+        return Area{part.left, part.top, part.left, part.top};
+    }
+    return Area{placement.area.left + left, top, placement.area.left + right, bottom};
 }
 
 void PlacementIndex::reset(const std::vector<Placement>& frame)

@@ -5,6 +5,7 @@
 // the window's layout. The copy into a window (device_context.cpp) sends
 // what these find.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -27,8 +28,16 @@ struct Area {
         return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
     }
     Area clippedTo(int width, int height) const;
-    Area joinedWith(const Area& other) const;
-    Area intersectedWith(const Area& other) const;
+    Area joinedWith(const Area& other) const
+    {
+        return Area{std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                    std::max(bottom, other.bottom)};
+    }
+    Area intersectedWith(const Area& other) const
+    {
+        return Area{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                    std::min(bottom, other.bottom)};
+    }
     bool operator==(const Area& other) const
     {
         return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
