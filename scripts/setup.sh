@@ -11,6 +11,8 @@
 #   setup.sh windows  the cross-compiler for velmora.scr
 #   setup.sh allegro-source DIR   Allegro 4.4's upstream source tarball in
 #                     DIR, from Debian's source archive, checked
+#   setup.sh deb-src CONF   source entries beside the deb ones of the apt
+#                     configuration in CONF (the system's is /etc/apt)
 #   setup.sh --list KIND   prints the packages of KIND, one a line
 # Quick and quiet when everything is already there.
 set -euo pipefail
@@ -47,7 +49,7 @@ packages_of() {
       "${measure_packages[@]}" ;;
     windows) printf '%s\n' "${windows_packages[@]}" ;;
     *)
-      echo "usage: setup.sh run|test|measure|windows, setup.sh allegro-source DIR, or setup.sh --list KIND" >&2
+      echo "usage: setup.sh run|test|measure|windows, setup.sh allegro-source DIR, setup.sh deb-src CONF, or setup.sh --list KIND" >&2
       return 2
       ;;
   esac
@@ -78,25 +80,67 @@ if [[ ${1:-} == --list ]]; then
   packages_of "${2:-}" | sort -u
   exit
 fi
+# Source entries beside the deb ones of the apt configuration in $1 (the
+# system's is /etc/apt), in each form that it uses; ours are never read
+# back, and a form that has no deb entries gets no file.
+add_deb_src() {
+  local conf=$1 file entries lines
+  local ours=$conf/sources.list.d/velmora-deb-src
+  entries=$(for file in "$conf"/sources.list.d/*.sources; do
+    [[ -f $file && $file != "$ours.sources" ]] || continue
+    # Stanzas end at a blank line, also between files.
+    sed 's/^Types: deb$/Types: deb-src/' "$file"
+    echo
+  done)
+  lines=
+  if [[ -f $conf/sources.list ]]; then
+    lines=$(sed -n 's/^deb /deb-src /p' "$conf/sources.list")
+  fi
+  if [[ -z $entries && -z $lines ]]; then
+    echo "setup: $conf has no apt sources to mirror with source entries" >&2
+    return 1
+  fi
+  echo "setup: adding $ours.*, the source entries beside the system's" >&2
+  for file in sources list; do
+    rm -f "$ours.$file" 2>/dev/null || as_root rm -f "$ours.$file"
+  done
+  if [[ -n $entries ]]; then
+    printf '%s\n' "$entries" | write_file "$ours.sources"
+  fi
+  if [[ -n $lines ]]; then
+    printf '%s\n' "$lines" | write_file "$ours.list"
+  fi
+}
+
+# Standard input into the file, as root where it takes that.
+write_file() {
+  if [[ -w $(dirname "$1") ]]; then
+    cat >"$1"
+  else
+    as_root tee "$1" >/dev/null
+  fi
+}
+
+if [[ ${1:-} == deb-src ]]; then
+  add_deb_src "${2:?usage: setup.sh deb-src APT_CONFIG_DIR}"
+  exit
+fi
 if [[ ${1:-} == allegro-source ]]; then
   dir=${2:?usage: setup.sh allegro-source DIR}
   mkdir -p "$dir"
   tarball=$dir/$ALLEGRO_TARBALL
-  if [[ ! -f $tarball ]]; then
-    # apt fetches source only where a deb-src entry mirrors the deb ones.
-    sources=/etc/apt/sources.list.d/velmora-deb-src.sources
+  fetch() { (cd "$dir" && quietly apt-get source --download-only --tar-only allegro4.4); }
+  # apt fetches source only where a deb-src entry mirrors the deb ones,
+  # and only once its index is there.
+  if [[ ! -f $tarball ]] && ! fetch 2>/dev/null; then
     if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
-      echo "setup: adding $sources, the source entries beside the system's" >&2
-      sed -n 's/^Types: deb$/Types: deb-src/; p' /etc/apt/sources.list.d/*.sources 2>/dev/null | as_root tee "$sources" >/dev/null
-      # The one-line form of the same, where the system keeps that.
-      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list 2>/dev/null | as_root tee "${sources%.sources}.list" >/dev/null
-      quietly as_root apt-get update -q || { echo "setup: apt-get update failed" >&2; exit 1; }
+      add_deb_src /etc/apt || exit 1
     fi
+    quietly as_root apt-get update -q || { echo "setup: apt-get update failed" >&2; exit 1; }
     echo "setup: fetching $ALLEGRO_TARBALL" >&2
-    (cd "$dir" && quietly apt-get source --download-only --tar-only allegro4.4) ||
-      { echo "setup: apt-get source allegro4.4 failed" >&2; exit 1; }
-    rm -f "$dir"/*.dsc "$dir"/*.debian.tar.*
+    fetch || { echo "setup: apt-get source allegro4.4 failed" >&2; exit 1; }
   fi
+  rm -f "$dir"/*.dsc "$dir"/*.debian.tar.*
   echo "$ALLEGRO_SHA256  $tarball" | sha256sum --check --quiet - ||
     { echo "setup: $tarball is not the upstream source it should be" >&2; rm -f "$tarball"; exit 1; }
   exit
