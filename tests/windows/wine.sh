@@ -141,16 +141,28 @@ note "/p: closing its window ends it with 0"
 # The full-screen run: the picture sits at the virtual desktop's top-left.
 # full_screen starts one and sets SAVER.
 desktop_window() { xdotool search --name 'Wine desktop' | head -n1; }
+picture_or_ended() {
+  ! alive "$1" && return 0
+  screenshot "$E2E_TMP/probe.png" root 2>/dev/null || return 1
+  (($(convert "$E2E_TMP/probe.png" -crop 640x480+0+0 +repage -format '%k' info:) > 100))
+}
 full_screen() {
   # Each run on a desktop of its own: after a run has ended, Wine's
   # desktop of the last one sometimes keeps the mouse from the next.
   wineserver -k 2>/dev/null || true
   timeout 30 wineserver -w || true
-  # The pointer stands still where the run finds it.
-  xdotool mousemove 500 400
+  # The pointer stands still where the run finds it: at the picture's
+  # centre, where Wine's DirectInput puts it when the run takes the mouse.
+  # From anywhere else, that jump sometimes reaches the run as its first
+  # movement, and it ends at once.
+  xdotool mousemove 320 240
   wine_start velmora.scr /s
   SAVER=$PID
-  wait_for 60 "the full-screen balls" shows_balls
+  # The virtual desktop alone is lit too, in one flat colour, and comes
+  # up first: the run is in its frame loop once the picture's corner holds
+  # shaded discs (or it ended, which is told as such).
+  wait_for 60 "the full-screen picture" picture_or_ended "$SAVER"
+  alive "$SAVER" || fail "/s ended before it showed its picture: $(tr -d '\r' <"$E2E_TMP/wine.log" | tail -n 3)"
   desktop=$(desktop_window)
   [[ -n $desktop ]] || fail "no virtual desktop window"
   # Input reaches the desktop that has the focus, as a person's would,
@@ -165,6 +177,7 @@ convert "$E2E_TMP/most.png" -crop 640x480+0+0 +repage "$E2E_TMP/picture.png"
 inside=$(disc_count "$E2E_TMP/picture.png")
 shades=$(colours "$E2E_TMP/picture.png")
 note "/s: up to $n discs seen apart, $inside of them in the 640x480 picture, $shades colours"
+alive "$SAVER" || fail "/s ended while its discs were counted: $(tr -d '\r' <"$E2E_TMP/wine.log" | tail -n 3)"
 ((n == 10 && inside == n)) || fail "/s shows $n discs ($inside in the picture), expected 10"
 ((shades > 100)) || fail "/s shows $shades colours: no shading"
 wine_exit 30 255 velmora.scr /s
