@@ -102,7 +102,7 @@ add_deb_src() {
   fi
   echo "setup: adding $ours.*, the source entries beside the system's" >&2
   for file in sources list; do
-    rm -f "$ours.$file" 2>/dev/null || as_root rm -f "$ours.$file"
+    if [[ -w $(dirname "$ours") ]]; then rm -f "$ours.$file"; else as_root rm -f "$ours.$file"; fi
   done
   if [[ -n $entries ]]; then
     printf '%s\n' "$entries" | write_file "$ours.sources"
@@ -122,7 +122,7 @@ write_file() {
 }
 
 if [[ ${1:-} == deb-src ]]; then
-  add_deb_src "${2:?usage: setup.sh deb-src APT_CONFIG_DIR}"
+  add_deb_src "${2:?usage: setup.sh deb-src CONF}"
   exit
 fi
 if [[ ${1:-} == allegro-source ]]; then

@@ -141,6 +141,8 @@ note "/p: closing its window ends it with 0"
 # The full-screen run: the picture sits at the virtual desktop's top-left.
 # full_screen starts one and sets SAVER.
 desktop_window() { xdotool search --name 'Wine desktop' | head -n1; }
+# The last lines the run printed, for a failure's message.
+saver_said() { tr -d '\r' <"$E2E_TMP/wine.log" | tail -n 3; }
 picture_or_ended() {
   ! alive "$1" && return 0
   screenshot "$E2E_TMP/probe.png" root 2>/dev/null || return 1
@@ -162,7 +164,7 @@ full_screen() {
   # up first: the run is in its frame loop once the picture's corner holds
   # shaded discs (or it ended, which is told as such).
   wait_for 60 "the full-screen picture" picture_or_ended "$SAVER"
-  alive "$SAVER" || fail "/s ended before it showed its picture: $(tr -d '\r' <"$E2E_TMP/wine.log" | tail -n 3)"
+  alive "$SAVER" || fail "/s ended before it showed its picture: $(saver_said)"
   desktop=$(desktop_window)
   [[ -n $desktop ]] || fail "no virtual desktop window"
   # Input reaches the desktop that has the focus, as a person's would,
@@ -177,7 +179,7 @@ convert "$E2E_TMP/most.png" -crop 640x480+0+0 +repage "$E2E_TMP/picture.png"
 inside=$(disc_count "$E2E_TMP/picture.png")
 shades=$(colours "$E2E_TMP/picture.png")
 note "/s: up to $n discs seen apart, $inside of them in the 640x480 picture, $shades colours"
-alive "$SAVER" || fail "/s ended while its discs were counted: $(tr -d '\r' <"$E2E_TMP/wine.log" | tail -n 3)"
+alive "$SAVER" || fail "/s ended while its discs were counted: $(saver_said)"
 ((n == 10 && inside == n)) || fail "/s shows $n discs ($inside in the picture), expected 10"
 ((shades > 100)) || fail "/s shows $shades colours: no shading"
 wine_exit 30 255 velmora.scr /s
