@@ -23,11 +23,13 @@ bool samePixels(const std::vector<std::uint16_t>& kept, int width, int height, c
     return true;
 }
 
-// What the placements cover within an area, joined to covered.
-Area joinCovered(const std::vector<const Placement*>& placements, const Area& within, Area covered)
+// What the placements at the positions which cover within an area,
+// joined to covered.
+Area joinCovered(const std::vector<Placement>& placements, const std::vector<size_t>& which, const Area& within,
+                 Area covered)
 {
-    for (const Placement* placement : placements) {
-        const Area there = coveredWithin(*placement, within);
+    for (const size_t i : which) {
+        const Area there = coveredWithin(placements[i], within);
         if (!there.empty()) {
             covered = covered.empty() ? there : covered.joinedWith(there);
         }
@@ -182,7 +184,7 @@ void ServerSprites::fillArea(const Area& area, Drawable target, GC gc, int x, in
 }
 
 void ServerSprites::drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y,
-                              int scale, const std::vector<const Placement*>* shown)
+                              int scale, const std::vector<Placement>& before, const std::vector<size_t>* shown)
 {
     const Area& at = placement.area;
     const Area part = at.intersectedWith(area);
@@ -197,7 +199,7 @@ void ServerSprites::drawUnder(const Placement& placement, const Area& area, Draw
         // Where the target shows the frame before, only what its sprites
         // covered there needs the black.
         if (shown && !strip.empty()) {
-            strip = joinCovered(*shown, strip, Area{strip.left, strip.top, strip.left, strip.top});
+            strip = joinCovered(before, *shown, strip, Area{strip.left, strip.top, strip.left, strip.top});
         }
         if (!strip.empty()) {
             strips[count++] = XRectangle{static_cast<short>(x + strip.left * scale),
@@ -212,7 +214,7 @@ void ServerSprites::drawUnder(const Placement& placement, const Area& area, Draw
     // Its pixmap is black outside its mask: copied with no clip, whole, or,
     // over the frame before, only as far as it or the sprites before
     // reach: a ball's outer row and column are black in both.
-    const Area copied = shown ? joinCovered(*shown, part, coveredWithin(placement, part)) : part;
+    const Area copied = shown ? joinCovered(before, *shown, part, coveredWithin(placement, part)) : part;
     if (copied.empty()) {
         return;
     }
@@ -240,14 +242,10 @@ void ServerSprites::draw(const std::vector<Placement>& before, const std::vector
         // the frame shows.
         if (meeting_.size() == 1) {
             // The placements before that the area met.
-            shown_.clear();
             if (!direct) {
                 beforeIndex_.meeting(area, met_);
-                for (const size_t i : met_) {
-                    shown_.push_back(&before[i]);
-                }
             }
-            drawUnder(bottom, area, window_, gc, x, y, scale, direct ? nullptr : &shown_);
+            drawUnder(bottom, area, window_, gc, x, y, scale, before, direct ? nullptr : &met_);
             continue;
         }
         if (direct) {
@@ -267,7 +265,7 @@ void ServerSprites::draw(const std::vector<Placement>& before, const std::vector
         const Pixmap scratch = scratch_.get().id;
         const int originX = -area.left * scale;
         const int originY = -area.top * scale;
-        drawUnder(bottom, area, scratch, gc, originX, originY, scale, nullptr);
+        drawUnder(bottom, area, scratch, gc, originX, originY, scale, before, nullptr);
         drawArea(frame, meeting_, 1, area, scratch, originX, originY, scale);
         XCopyArea(display_, scratch, window_, gc, 0, 0, width, height, x + area.left * scale, y + area.top * scale);
     }

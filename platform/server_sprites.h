@@ -6,11 +6,11 @@
 // becomes the clip of a GC of its own. A frame then costs a few requests
 // for each sprite that moved, and no pixels: an area where one sprite
 // alone stands is its pixmap copied whole and black strips around it
-// where sprites were, every window pixel written once; where sprites overlap, the area is
-// put together in a pixmap, the bottom sprite copied so with black
-// around it and then each other sprite through its mask in order, and
-// copied into the window whole, so that the window never shows an area
-// half drawn.
+// where sprites were, every window pixel written once; where sprites
+// overlap, the area is put together in a pixmap, the bottom sprite copied
+// so with black around it and then each other sprite through its mask in
+// order, and copied into the window whole, so that the window never shows
+// an area half drawn.
 
 #include <X11/Xlib.h>
 
@@ -71,10 +71,10 @@ private:
     void fillArea(const Area& area, Drawable target, GC gc, int x, int y, int scale);
     // The area black with the placement over it, the placement's pixmap
     // copied whole: each pixel written once. Where the target shows the
-    // placements shown (those of the frame before that meet the area),
-    // black only where they were.
+    // placements of the frame before at the positions shown (those that
+    // meet the area), black only where they were.
     void drawUnder(const Placement& placement, const Area& area, Drawable target, GC gc, int x, int y, int scale,
-                   const std::vector<const Placement*>* shown);
+                   const std::vector<Placement>& before, const std::vector<size_t>* shown);
 
     Display* display_ = nullptr;
     Window window_ = 0;
@@ -88,7 +88,6 @@ private:
     PlacementIndex beforeIndex_;
     std::vector<size_t> meeting_;
     std::vector<size_t> met_;
-    std::vector<const Placement*> shown_;
     PixmapHandle scratch_;
     int scratchWidth_ = 0;
     int scratchHeight_ = 0;
