@@ -15,6 +15,11 @@ thread's /proc schedstat (nanoseconds), in per cent of one core. Prints
 one table for the hosted run and one for the preview, each a range over
 the rounds, with the ratio of Velmora to the cheapest peer of the same
 round; then the resident memory, the highest seen.
+
+Beside them at each screen size runs the floor (bench/copy_floor): balls
+of the same sizes and speeds with nothing done a frame but one wake-up and
+each moved ball's box copied, the least this picture costs. Its ratio to
+the cheapest peer shows how far below the peers the picture allows.
 """
 
 import os
@@ -145,11 +150,13 @@ def main():
     only = sys.argv[5].split(",") if len(sys.argv) > 5 else None
     sizes = [size for size in SIZES if not only or size in only]
     hack = os.path.join(build, "velmora-hack")
+    floor = os.path.join(build, "bench", "copy_floor")
     groups = []
     for size in sizes:
-        entries = [("velmora-hack, 10 balls", [hack, "--root"], size, None)]
+        entries = [("velmora-hack, 10 balls", [hack, "--root"], size, None), ("floor, 10 balls", [floor], size, None)]
         if size == "1920x1080":
             entries.append(("velmora-hack, 100 balls", [hack, "--root", "--count", "100"], size, None))
+            entries.append(("floor, 100 balls", [floor, "--count", "100"], size, None))
         entries += [(peer, [os.path.join(hacks, peer), "-root"], size, None) for peer in PEERS]
         groups.append((size, entries))
     preview = f"{PREVIEW_SIZE[0]} × {PREVIEW_SIZE[1]}"
@@ -171,26 +178,28 @@ def main():
     total = lambda f: f[0] + f[1]
     print(f"CPU, client + X server, in % of one core: lowest–highest of {rounds} rounds of {seconds:g} s,"
           " each program on its own Xvfb, the programs of a row at the same time.")
-    print("Ratio: Velmora's total over the cheapest peer's in the same round.")
+    print("Ratio: Velmora's total over the cheapest peer's in the same round; the floor's likewise.")
     print()
-    print("| screen | velmora-hack, 10 balls | " + " | ".join(PEERS) + " | ratio to the cheapest |")
-    print("|---|---|" + "---|" * len(PEERS) + "---|")
+    print("| screen | velmora-hack, 10 balls | " + " | ".join(PEERS) + " | ratio to the cheapest | floor | floor's ratio |")
+    print("|---|---|" + "---|" * len(PEERS) + "---|---|---|")
+    # The machine's speed moves every figure: over the cheapest peer of the
+    # same round, the cost compares across runs.
+    over = lambda row, name: span([total(row[name][r]) / min(total(row[p][r]) for p in PEERS) for r in range(rounds)])
     for size in sizes:
         row = rows[size]
-        mine = row["velmora-hack, 10 balls"]
-        ratios = [total(mine[r]) / min(total(row[p][r]) for p in PEERS) for r in range(rounds)]
-        cells = [span([total(f) for f in mine])] + [span([total(f) for f in row[p]]) for p in PEERS]
-        print(f"| {size.replace('x', ' × ')} | " + " | ".join(cells) + f" | {span(ratios)} |")
+        cells = [span([total(f) for f in row["velmora-hack, 10 balls"]])]
+        cells += [span([total(f) for f in row[p]]) for p in PEERS]
+        cells += [over(row, "velmora-hack, 10 balls"), span([total(f) for f in row["floor, 10 balls"]]),
+                  over(row, "floor, 10 balls")]
+        print(f"| {size.replace('x', ' × ')} | " + " | ".join(cells) + " |")
     print()
     if "1920x1080" in rows:
-        hundred = rows["1920x1080"]["velmora-hack, 100 balls"]
-        print(f"velmora-hack, 100 balls, 1920 × 1080: {span([total(f) for f in hundred])} %"
-              f" (client {span([f[0] for f in hundred])}, server {span([f[1] for f in hundred])})")
-        # The machine's speed moves every figure: over the cheapest peer of
-        # the same round, the cost compares across runs.
         row = rows["1920x1080"]
-        over = [total(hundred[r]) / min(total(row[p][r]) for p in PEERS) for r in range(rounds)]
-        print(f"velmora-hack, 100 balls, over the cheapest peer at 1920 × 1080 in the same round: {span(over)}")
+        for name in ("velmora-hack, 100 balls", "floor, 100 balls"):
+            hundred = row[name]
+            print(f"{name}, 1920 × 1080: {span([total(f) for f in hundred])} %"
+                  f" (client {span([f[0] for f in hundred])}, server {span([f[1] for f in hundred])}),"
+                  f" over the cheapest peer of the same round: {over(row, name)}")
         print()
     row = rows.get(preview)
     if not row:

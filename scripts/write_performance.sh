@@ -52,6 +52,15 @@ of the settings' preview pane's size. CPU is the time the program and its X
 server spent on a processor, read from each thread's \`/proc\` schedstat in
 nanoseconds, over the round, after two seconds of settling.
 
+The floor (\`bench/copy_floor\`) runs beside them at each size: balls of
+the hosted run's sizes, speeds and scale, and a frame that does nothing but
+wake once and, for each ball that moved, copy its box from an image kept in
+the server and put black where it was: no scene, no shading, no overlaps
+handled, whole boxes written where Velmora keeps to the balls. It is about
+the least that a program showing these pixels can cost: where its ratio to
+the cheapest peer is near 1, no such program is much cheaper than the
+peers, and what Velmora costs above the floor is its own.
+
 EOF
   cat "$work/measure.txt"
   cat <<EOF
