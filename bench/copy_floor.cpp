@@ -141,6 +141,11 @@ int main(int argc, char** argv)
     const int scale = std::max(1, std::min(windowWidth / MODE_WIDTH, windowHeight / MODE_HEIGHT));
     const int width = windowWidth / scale;
     const int height = windowHeight / scale;
+    // The largest ball's box must fit.
+    if (width < 40 || height < 40) {
+        std::fprintf(stderr, "%s: the screen is smaller than a ball\n", argv[0]);
+        return 1;
+    }
 
     XGCValues values;
     values.graphics_exposures = False;
