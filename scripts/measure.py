@@ -18,8 +18,8 @@ round; then the resident memory, the highest seen.
 
 Beside them at each screen size runs the floor (bench/copy_floor): balls
 of the same sizes and speeds with nothing done a frame but one wake-up and
-each moved ball's box copied, the least this picture costs. Its ratio to
-the cheapest peer shows how far below the peers the picture allows.
+each moved ball's box copied, about the least this picture can cost. Its
+ratio to the cheapest peer shows how far below the peers the picture allows.
 """
 
 import os

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The cost of the hosted run and the preview beside Debian's own hacks
 # (attraction, grav and bouboule on the root window at five screen sizes;
-# shadebobs in a preview's window), measured side by side: see
+# shadebobs in a preview's window), with the floor of the hosted run's
+# picture (bench/copy_floor) beside them, measured side by side: see
 # scripts/measure.py for how. Prints the tables that docs/performance.md
 # shows.
 # Usage: bash scripts/measure.sh [SECONDS [ROUNDS]]   (20 s, 3 rounds)
