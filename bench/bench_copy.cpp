@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "fixtures.h"
-#include "platform/device_context.h"
+#include "x11/copy/copy.h"
 #include "scene/scene.h"
 #include "shell/shell.h"
 

@@ -25,7 +25,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "# $*"; }
 
 # The scripts' own starter; the server's files go with the test's.
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 
 # Starts an Xvfb of the given size on a display number that it picks itself.
 start_xvfb() { start_private_xvfb "${1:-640x480x24}" "$E2E_TMP" || fail "no Xvfb"; }

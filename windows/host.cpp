@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "windows/platform.h"
+#include "windows/face.h"
 
 // The DirectX drivers hand over the display in one step.
 void settleFullScreenMode() {}

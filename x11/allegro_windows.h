@@ -6,7 +6,7 @@
 
 #include <allegro.h>
 
-#include "platform/win32.h"
+#include "x11/win32.h"
 
 // The Windows driver's name, this X11 driver: the accelerated DGA2 driver.
 #define GFX_DIRECTX_ACCEL GFX_XDGA2

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "platform/posix_host.h"
-#include "platform/win32.h"
+#include "x11/posix_host.h"
+#include "x11/win32.h"
 
 struct InstanceTag {
     int unused;

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pixel_format.h"
-#include "platform/posix_host.h"
-#include "platform/x_connection.h"
+#include "x11/copy/pixel_format.h"
+#include "x11/posix_host.h"
+#include "x11/x_connection.h"
 
 // The X mouse driver's handler of each pointer event (the library's own
 // name; the library does not declare it for programs).

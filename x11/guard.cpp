@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "platform/win32.h"
+#include "x11/win32.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <ctime>
 #include <new>
 
-#include "platform/device_context.h"
-#include "platform/posix_host.h"
-#include "platform/termination.h"
-#include "platform/x_connection.h"
+#include "x11/copy/copy.h"
+#include "x11/posix_host.h"
+#include "x11/termination.h"
+#include "x11/x_connection.h"
 
 struct HostedView {
     Display* display;

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/termination.h"
-#include "platform/win32.h"
-#include "platform/x_connection.h"
+#include "x11/termination.h"
+#include "x11/win32.h"
+#include "x11/x_connection.h"
 
 namespace {
 

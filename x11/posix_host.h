@@ -10,7 +10,7 @@
 #include <allegro.h>
 
 #include "platform/host.h"
-#include "platform/win32.h"
+#include "x11/win32.h"
 
 // A Linux host ends a saver with SIGTERM, a terminal with SIGINT or SIGHUP,
 // a user with SIGQUIT. From this call on, the process's first, each is

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/posix_host.h"
+#include "x11/posix_host.h"
 
 void reportFailure(const char* format, ...)
 {

@@ -1,10 +1,10 @@
-// The layer's connection to the X server: errors trapped around requests,
-// a lost display, reading what the server sent.
+// The layer's connection to the X server: a lost display, reading what
+// the server sent.
 
-#include "platform/x_connection.h"
+#include "x11/x_connection.h"
 
-#include "platform/posix_host.h"
-#include "platform/termination.h"
+#include "x11/posix_host.h"
+#include "x11/termination.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -16,19 +16,6 @@
 #include <cstddef>
 
 namespace {
-
-struct XErrorsState {
-    int lastErrorCode = 0;
-    bool installed = false;
-};
-
-XErrorsState state;
-
-int recordError(Display*, XErrorEvent* event)
-{
-    state.lastErrorCode = event->error_code;
-    return 0;
-}
 
 // Xlib ends the process once this returns, with 1; a lost display is a
 // failure of the run like any other, -1, with its reason. Only what is
@@ -52,40 +39,12 @@ int endForLostDisplay(Display*)
 
 }  // namespace
 
-void installXErrorHandler()
-{
-    if (!state.installed) {
-        XSetErrorHandler(recordError);
-        state.installed = true;
-    }
-}
-
 void watchForLostDisplay()
 {
     XSetIOErrorHandler(endForLostDisplay);
     // A write to a server that has gone would end the process with
     // SIGPIPE before Xlib could see the error; so it sees it.
     signal(SIGPIPE, SIG_IGN);
-}
-
-void beginXErrorTrap(Display* display)
-{
-    installXErrorHandler();
-    XSync(display, False);
-    state.lastErrorCode = 0;
-}
-
-bool endXErrorTrap(Display* display)
-{
-    XSync(display, False);
-    return state.lastErrorCode == 0;
-}
-
-bool readWindowAttributes(Display* display, Window window, XWindowAttributes* attributes)
-{
-    beginXErrorTrap(display);
-    const Status status = XGetWindowAttributes(display, window, attributes);
-    return endXErrorTrap(display) && status != 0;
 }
 
 bool readFromServer(Display* display)

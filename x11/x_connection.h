@@ -1,25 +1,13 @@
 #pragma once
 
-// Inside the layer only: X errors as results rather than the end of the
-// process, which is what Xlib's default handler makes of them, and a
-// connection whose server has gone.
+// Inside the layer only: a connection whose server has gone, and waits on
+// it. The error trap comes with it, from the copy's own header.
 
 #include <X11/Xlib.h>
 
 #include <chrono>
 
-// Installs the layer's handler, once for the process: an error is recorded
-// instead of ending the process, as Xlib's own handler would.
-void installXErrorHandler();
-
-// Brackets requests that may fail, such as those naming a window that
-// someone else owns: true when no error came back for them.
-void beginXErrorTrap(Display* display);
-bool endXErrorTrap(Display* display);
-
-// The window's attributes, read under the trap: false when the window does
-// not exist (or is no longer there), as for an id from outside.
-bool readWindowAttributes(Display* display, Window window, XWindowAttributes* attributes);
+#include "x11/copy/x_errors.h"
 
 // Reads what the server has sent, if anything, into Xlib's queue. False
 // when the server has hung up: poll says so, or a readable socket has

@@ -13,7 +13,7 @@
 
 #include <allegro.h>
 
-#include "platform/device_context.h"
+#include "x11/copy/copy.h"
 #include "platform/platform.h"
 
 #include <X11/Xlib.h>

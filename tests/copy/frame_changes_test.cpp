@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/frame_changes.h"
+#include "x11/copy/frame_changes.h"
 
 std::ostream& operator<<(std::ostream& out, const Area& a)
 {

@@ -12,7 +12,7 @@
 #   - /s: ten shaded discs in the 640 x 480 picture; a second /s at once
 #     -1; Escape held, a mouse movement, a click each end it with 0.
 #   wine.sh BUILD_DIR    (velmora.scr and velmora-test-host.exe)
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 build=$(cd "${1:?usage: wine.sh BUILD_DIR}" && pwd)
 now_ms() { date +%s%3N; }
 

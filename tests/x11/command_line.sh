@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Requests that are no request end at once with 0 and show nothing; the
 # forms of the full-screen request all start it.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 for line in "//s" "-/s" "" "/" "-" "b" "/d" "/o" "q" "r" "/x" "z" "1" "?" "/Zebra"; do

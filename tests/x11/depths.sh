@@ -3,7 +3,7 @@
 # picture holds the colours that the same scene shows at 16 bits (compared
 # in the 5-6-5 terms of the back buffer, 5-5-5 at depth 15); a palette
 # display (8 bits) is refused at once with -1 and a reason.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 
 # The run of a kind on the current display, drawing on the whole screen;
 # sets PID. Its output goes to $E2E_TMP/KIND.DEPTH.log.

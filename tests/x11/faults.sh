@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults the program must survive: the X server going away under either
 # run, bad command lines, and guard directories that can't be trusted.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 now_ms() { date +%s%3N; }
 
 # The X server killed under a run: the process ends within a second with

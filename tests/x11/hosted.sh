@@ -3,7 +3,7 @@
 # ten balls in the daemon's window, enlarged by a whole scale, following
 # the window's size, ending on SIGTERM, on the window's end and on the
 # display's, with nothing left behind; its settings and their errors.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 1920x1080x24
 now_ms() { date +%s%3N; }
 
@@ -145,7 +145,7 @@ note "bad settings: 2 and a one-line message naming them"
 
 # Every argument that the settings dialog can give, as the description
 # spells it, is one the adapter takes.
-xml=$(dirname "$0")/../../hosts/linux/velmora-hack.xml
+xml=$(dirname "$0")/../../x11/velmora-hack.xml
 grep -oE 'arg(-set)?="[^"]*"' "$xml" | sed -E 's/^arg(-set)?="//; s/"$//; s/%/50/' | while read -r args; do
   # shellcheck disable=SC2086
   "$HACK" $args --window-id 0x3fffff 2>"$E2E_TMP/err" && fail "'$args' ran on no window"

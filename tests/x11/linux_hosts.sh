@@ -2,7 +2,7 @@
 # The Linux daemons' ways of handing over a window, SIGTERM on the
 # full-screen run, and the real xscreensaver daemon running the saver on a
 # 1920x1080 screen, configured as the README tells a user.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 1920x1080x24
 
 # Each form, and the window it must draw into.

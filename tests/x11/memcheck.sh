@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Both runs under valgrind's memcheck: no invalid read or write, no use of
 # an uninitialised value, no definite leak outside the third-party libraries.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 # The frame loop never yields: without fair scheduling valgrind would

@@ -5,7 +5,7 @@
 # -1 and one line that names its reason; never an abort or a crash, and no
 # shared segment left. The preview and the hosted run draw into a host
 # window of 8000 x 8000, so that their big allocations fail first.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 start_host 8000 8000
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # /c and /a show a box titled "Velmora" that closes on OK with exit 0,
 # owned by the window the command line names.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 start_host 200 150

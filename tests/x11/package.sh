@@ -3,7 +3,7 @@
 # override; every file is where Debian keeps it; the control fields are a
 # maintainer's; the binaries are stripped and hardened; the hack installed
 # from it runs on a test window.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 : "${BUILD_DIR:?}" "${CPACK:?}"
 
 out="$E2E_TMP/package"

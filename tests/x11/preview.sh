@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # /p ID plays two balls inside the host's window and ends with 0 when the
 # host destroys it or goes away; without a usable window it ends with -1.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 child_of() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Each way a user ends the full-screen run gives exit code 0.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 end_by_escape() { press Escape; }

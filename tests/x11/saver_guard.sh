@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One full-screen run at a time; a failed or killed start never keeps the
 # guard; many starts in a row each run until ended.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 launch /s

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # /s shows shaded balls that move; UP and DOWN change them without ending
 # the run; ESC ends it with 0.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 launch /s

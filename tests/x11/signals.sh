@@ -6,7 +6,7 @@
 #   signals.sh saver|preview|hosted [RUNS]
 # RUNS starts of each signal are spread evenly over the first 300 ms after
 # the program catches signals, and two more come once it draws.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib.sh"
 kind=$1
 runs=${2:-40}
 start_xvfb 640x480x24

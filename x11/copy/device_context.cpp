@@ -11,7 +11,7 @@
 // balls' worth, whatever the window's size. An exposure or a resize makes
 // the next copy send everything.
 
-#include "platform/device_context.h"
+#include "x11/copy/copy.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,14 +24,13 @@
 
 #include <allegro.h>
 
-#include "platform/allegro_windows.h"
-#include "platform/drawing_track.h"
-#include "platform/frame_changes.h"
-#include "platform/pixel_format.h"
-#include "platform/server_sprites.h"
-#include "platform/staging.h"
-#include "platform/x_connection.h"
-#include "platform/x_resources.h"
+#include "x11/copy/drawing_track.h"
+#include "x11/copy/frame_changes.h"
+#include "x11/copy/pixel_format.h"
+#include "x11/copy/server_sprites.h"
+#include "x11/copy/staging.h"
+#include "x11/copy/x_errors.h"
+#include "x11/copy/x_resources.h"
 
 namespace {
 
@@ -207,7 +206,7 @@ void blackenRest(DeviceContext& dc, int width, int height)
 
 }  // namespace
 
-HDC openDeviceContext(Display* display, Window window)
+DeviceContext* openDeviceContext(Display* display, Window window)
 {
     // A window's visual, depth and size are read once, and its GC made
     // once: a paint then costs no round trip to the server.
@@ -247,7 +246,7 @@ HDC openDeviceContext(Display* display, Window window)
     }
 }
 
-void closeDeviceContext(HDC dc)
+void closeDeviceContext(DeviceContext* dc)
 {
     XFlush(dc->display);
 }
@@ -277,22 +276,22 @@ void forgetDeviceContext(Window window)
     }
 }
 
-long deviceContextWidth(HDC dc)
+long deviceContextWidth(DeviceContext* dc)
 {
     return dc->width;
 }
 
-long deviceContextHeight(HDC dc)
+long deviceContextHeight(DeviceContext* dc)
 {
     return dc->height;
 }
 
-bool deviceContextDrawable(HDC dc)
+bool deviceContextDrawable(DeviceContext* dc)
 {
     return dc && dc->visual->c_class == TrueColor && (dc->bits == 16 || dc->bits == 24 || dc->bits == 32);
 }
 
-bool copyIntoWindow(HDC dc, BITMAP* bitmap, int x, int y, int scale, bool blackenRestToo)
+bool copyIntoWindow(DeviceContext* dc, BITMAP* bitmap, int x, int y, int scale, bool blackenRestToo)
 {
     if (!deviceContextDrawable(dc) || !bitmap || bitmap_color_depth(bitmap) != 16 || bitmap->w <= 0 ||
         bitmap->h <= 0 || scale < 1) {
@@ -345,35 +344,4 @@ bool copyIntoWindow(HDC dc, BITMAP* bitmap, int x, int y, int scale, bool blacke
     }
     dc->shown = now;
     return true;
-}
-
-void set_gdi_color_format()
-{
-    // The window system's order: red in the high bits.
-    _rgb_r_shift_15 = 10;
-    _rgb_g_shift_15 = 5;
-    _rgb_b_shift_15 = 0;
-    _rgb_r_shift_16 = 11;
-    _rgb_g_shift_16 = 5;
-    _rgb_b_shift_16 = 0;
-    _rgb_r_shift_24 = 16;
-    _rgb_g_shift_24 = 8;
-    _rgb_b_shift_24 = 0;
-    _rgb_r_shift_32 = 16;
-    _rgb_g_shift_32 = 8;
-    _rgb_b_shift_32 = 0;
-}
-
-void set_palette_to_hdc(HDC, PALETTE)
-{
-    // True-colour pixels need no palette.
-}
-
-void draw_to_hdc(HDC dc, BITMAP* bitmap, int x, int y)
-{
-    if (dc && !deviceContextDrawable(dc)) {
-        failWindowSystem("the window is not TrueColor at 16, 24 or 32 bits per pixel; velmora draws in true colour only");
-    } else if (!copyIntoWindow(dc, bitmap, x, y, 1, false)) {
-        failWindowSystem("out of memory for the copy into the window");
-    }
 }

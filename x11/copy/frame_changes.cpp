@@ -1,7 +1,7 @@
 // Where a frame differs from what a window was last sent, and the pixels
 // of what differs enlarged into the window's layout; no window system.
 
-#include "platform/frame_changes.h"
+#include "x11/copy/frame_changes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The library's 16-bit pixels as pixels of an X visual.
 
-#include "platform/pixel_format.h"
+#include "x11/copy/pixel_format.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // expand565
-#include "platform/frame_changes.h"
+#include "x11/copy/frame_changes.h"
 
 // The window system's 5-6-5 layout onto an 8-8-8 visual, which takes
 // shifts only and no table.

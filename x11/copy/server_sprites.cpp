@@ -1,6 +1,6 @@
 // A frame of sprites drawn by the server from pixmaps sent once.
 
-#include "platform/server_sprites.h"
+#include "x11/copy/server_sprites.h"
 
 #include <algorithm>
 #include <cstring>

@@ -21,10 +21,10 @@
 
 #include <allegro.h>
 
-#include "platform/drawing_track.h"
-#include "platform/frame_changes.h"
-#include "platform/staging.h"
-#include "platform/x_resources.h"
+#include "x11/copy/drawing_track.h"
+#include "x11/copy/frame_changes.h"
+#include "x11/copy/staging.h"
+#include "x11/copy/x_resources.h"
 
 class ServerSprites {
 public:

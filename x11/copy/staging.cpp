@@ -1,14 +1,14 @@
 // Window pixels on their way to the server.
 
-#include "platform/staging.h"
+#include "x11/copy/staging.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <new>
 
-#include "platform/frame_changes.h"
-#include "platform/x_connection.h"
+#include "x11/copy/frame_changes.h"
+#include "x11/copy/x_errors.h"
 
 void SegmentFree::operator()(char* address) const
 {

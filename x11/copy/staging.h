@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/x_resources.h"
+#include "x11/copy/x_resources.h"
 
 // How window pixels are written: through a table of every 16-bit pixel's
 // window pixel, or, with none, the direct 5-6-5 to 8-8-8 widening; as

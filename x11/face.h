@@ -1,0 +1,9 @@
+#pragma once
+
+// The X11 target's face for the shell: the Win32 subset on Xlib, the
+// library's Windows-only facilities in their X11 form, and the POSIX
+// host's own calls beside those of host.h.
+
+#include "x11/allegro_windows.h"
+#include "x11/posix_host.h"
+#include "x11/win32.h"
