@@ -28,12 +28,21 @@ start_run() {
 # that only the loader has run, and the signal's default action applies.
 # Until the fork has run the program, the process is bash, which catches
 # SIGTERM for its EXIT trap: only a process that is the program counts.
-catches_term() {
+# And not at the first sight of it: within execve the kernel names the new
+# program as the process's executable a moment before it drops bash's
+# handlers, and a task preempted there (on a loaded machine) shows the
+# program with bash's SIGTERM caught; a signal sent then stays pending and
+# meets the default action once the handlers are dropped (143). A second
+# look a little later sees either the program's own handler or none.
+is_program_catching_term() {
   local mask exe
   exe=$(readlink "/proc/$1/exe" 2>/dev/null) || return 1
   [[ $exe == "$(readlink -f "$program")" ]] || return 1
   mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
   [[ -n $mask ]] && (((16#$mask >> 14) & 1))
+}
+catches_term() {
+  is_program_catching_term "$1" && sleep 0.05 && is_program_catching_term "$1"
 }
 
 drawn() {
