@@ -8,6 +8,16 @@
 #include "shell/shell.h"
 #include "shell/window_number.h"
 
+namespace {
+
+// The host's window, whose going ends the preview.
+HWND previewHost = 0;
+// Timer ticks between two looks at whether the host is still there.
+constexpr int HOST_CHECK_TICKS = 10;
+int ticksToHostCheck = HOST_CHECK_TICKS;
+
+}  // namespace
+
 int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow)
 {
     if (!previousInstance) {
@@ -40,6 +50,7 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
         height = static_cast<int>(area.bottom);
     }
 
+    previewHost = parentWindow;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(COLOUR_DEPTH);
     set_gdi_color_format();
@@ -85,6 +96,16 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         SetTimer(window, PREVIEW_TIMER_ID, PREVIEW_TICK_MS, nullptr);
         return 0;
     case WM_TIMER:
+        // A host normally takes its children along when it goes; one that
+        // went while the preview was being made may leave the preview's
+        // window behind with nothing to end it.
+        if (--ticksToHostCheck == 0) {
+            ticksToHostCheck = HOST_CHECK_TICKS;
+            if (previewHost && !IsWindow(previewHost)) {
+                DestroyWindow(window);
+                return 0;
+            }
+        }
         tickScene();
         InvalidateRect(window, nullptr, FALSE);
         return 0;

@@ -25,3 +25,25 @@ Request readRequest(const char* commandLine)
     request.letter = utolower(static_cast<signed char>(*p));
     return request;
 }
+
+const char* afterProgramName(const char* commandLine)
+{
+    const char* p = commandLine;
+    if (*p == '"') {
+        ++p;
+        while (*p != '\0' && *p != '"') {
+            ++p;
+        }
+        if (*p == '"') {
+            ++p;
+        }
+    } else {
+        while (*p != '\0' && *p != ' ' && *p != '\t') {
+            ++p;
+        }
+    }
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    return p;
+}

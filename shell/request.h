@@ -13,3 +13,9 @@ struct Request {
 // '/', the request letter in either case, and after a blank or ':' the
 // decimal number of the parent window; without one, the active window.
 Request readRequest(const char* commandLine);
+
+// What follows the program's name on the whole command line, as the
+// system's start-up code finds it: a name in double quotes ends at the
+// closing quote, any other at the first blank or tab; the blanks and tabs
+// after it are skipped. Every byte after the name stays as it is.
+const char* afterProgramName(const char* commandLine);

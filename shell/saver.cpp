@@ -87,6 +87,9 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
         return refuse(guard, reason, allegro_error[0] ? allegro_error : nullptr);
     }
     set_window_title(SAVER_TITLE);
+    // A close message (a log-off, a tool asking the program to end) ends
+    // the run as a switch away does.
+    set_close_button_callback(onSwitchOut);
     install_keyboard();
     install_mouse();
     // A press counts even when it is released before the loop looks.

@@ -3,9 +3,12 @@
 #include "shell/request.h"
 #include "shell/shell.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int)
 {
-    const Request request = readRequest(commandLine);
+    // From the whole line: the start-up code's copy of what follows the
+    // program's name can lose a byte from 0x80 up next to it, and that
+    // byte makes it no request.
+    const Request request = readRequest(afterProgramName(GetCommandLineA()));
     switch (request.letter) {
     case 's':
         return runSaver(instance, previousInstance, request.parentWindow);

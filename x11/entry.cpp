@@ -17,11 +17,19 @@ namespace {
 
 struct EntryState {
     InstanceTag programInstance;
+    // What GetCommandLineA gives: the program's name, quoted, then the
+    // arguments.
+    std::string commandLine;
 };
 
 EntryState state;
 
 }  // namespace
+
+LPSTR GetCommandLineA()
+{
+    return state.commandLine.data();
+}
 
 int main(int argc, char** argv)
 {
@@ -29,15 +37,24 @@ int main(int argc, char** argv)
     watchForLostDisplay();
     int result = -1;
     try {
-        // What follows the program's name: the arguments joined by single blanks.
-        std::string commandLine;
-        for (int i = 1; i < argc; ++i) {
-            if (i > 1) {
-                commandLine += ' ';
+        // The program's name as Windows quotes it, so that what follows
+        // it is found the same way: a quote in the name itself is dropped.
+        std::string& line = state.commandLine;
+        line = "\"";
+        for (const char* c = argc > 0 ? argv[0] : "velmora"; *c; ++c) {
+            if (*c != '"') {
+                line += *c;
             }
-            commandLine += argv[i];
         }
-        result = WinMain(&state.programInstance, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+        line += '"';
+        const size_t arguments = line.size() + 1;
+        // What follows the program's name: the arguments joined by single blanks.
+        for (int i = 1; i < argc; ++i) {
+            line += ' ';
+            line += argv[i];
+        }
+        result = WinMain(&state.programInstance, nullptr, argc > 1 ? &line[arguments] : &line[line.size()],
+                         SW_SHOWDEFAULT);
     } catch (const std::bad_alloc&) {
         // The last line of defence: every run answers a failed allocation
         // of its own; this is for one in a place that can't.

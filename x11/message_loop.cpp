@@ -114,11 +114,8 @@ BOOL GetMessageA(MSG* message, HWND, UINT, UINT)
         // and their WM_DESTROY ends the loop in the usual way.
         if (x && terminationRequested() && !s.terminationHandled) {
             s.terminationHandled = true;
-            for (auto& [id, record] : s.windows) {
-                beginXErrorTrap(x);
-                XDestroyWindow(x, id);
-                endXErrorTrap(x);
-                record.destroyed = true;
+            for (const auto& entry : s.windows) {
+                DestroyWindow(entry.first);
             }
         }
         if (x && !takeEvents(x)) {

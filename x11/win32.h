@@ -123,6 +123,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 // The program's own thread has no active window: always 0.
 HWND GetActiveWindow();
 
+// The whole command line: the program's name, quoted, then the arguments
+// joined by single blanks, as the entry gave them to WinMain.
+LPSTR GetCommandLineA();
+
 // A modal box with the text, the title and one OK button, transient for the
 // owner where one is given. Without a display it writes both to stderr.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
@@ -147,6 +151,11 @@ unsigned short RegisterClassA(const WNDCLASSA* windowClass);
 BOOL GetClientRect(HWND window, RECT* rect);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+// Whether the window exists: one of ours that is not being destroyed, or
+// any window on the display.
+BOOL IsWindow(HWND window);
+// Destroys one of our windows; its WM_DESTROY comes through the loop.
+BOOL DestroyWindow(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 // Returns 0 on the quit message, -1 when the display is gone or nothing

@@ -132,6 +132,32 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     return window;
 }
 
+BOOL IsWindow(HWND window)
+{
+    if (const WindowRecord* record = findWindow(window)) {
+        return record->destroyed ? FALSE : TRUE;
+    }
+    Display* x = windowsDisplay();
+    XWindowAttributes attributes;
+    return x && window != 0 && readWindowAttributes(x, window, &attributes) ? TRUE : FALSE;
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    WindowRecord* record = findWindow(window);
+    Display* x = windowsDisplay();
+    if (!record || !x) {
+        return FALSE;
+    }
+    if (!record->destroyed) {
+        beginXErrorTrap(x);
+        XDestroyWindow(x, window);
+        endXErrorTrap(x);
+        record->destroyed = true;
+    }
+    return TRUE;
+}
+
 BOOL ShowWindow(HWND window, int)
 {
     WindowRecord* record = findWindow(window);

@@ -53,6 +53,31 @@ TEST(CommandLine, NegativeWindowNumberKeepsItsBits)
     EXPECT_EQ(readRequest("/p -5").parentWindow, static_cast<HWND>(-5L));
 }
 
+// What follows the program's name on the whole line, as Windows' start-up
+// code finds it; a byte from 0x80 up right after the name is kept.
+TEST(CommandLine, AfterProgramNameTakesTheNameOffTheWholeLine)
+{
+    const struct {
+        const char* line;
+        const char* rest;
+    } cases[] = {
+        {"\"C:\\Program Files\\velmora.scr\" /s", "/s"},
+        {"velmora.scr /p 590", "/p 590"},
+        {"\"velmora.scr\" \xe9s", "\xe9s"},
+        {"\"velmora.scr\"\t \t/c:5", "/c:5"},
+        {"velmora.scr", ""},
+        {"\"velmora.scr\"", ""},
+        {"\"no closing quote /s", ""},
+        {"\"\"/s", "/s"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(afterProgramName(c.line), c.rest) << c.line;
+    }
+    // Then, as a request: the byte is no request letter.
+    EXPECT_EQ(readRequest(afterProgramName("\"velmora.scr\" \xe9s")).letter, static_cast<signed char>('\xe9'));
+}
+
 // The one reader in both callers' forms: the host's decimal numbers, read
 // like atoi but within int, and the Linux daemons' ids in hex or decimal.
 struct NumberCase {

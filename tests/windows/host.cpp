@@ -9,6 +9,15 @@
 //     0 within a second. (What another process paints into a child of our
 //     window never reaches the screen under Wine, so the pixels are not
 //     read here.)
+//   velmora-test-host gone SCR ROUNDS
+//     the host that closes its preview early: ROUNDS times over, for each
+//     delay from 0 to 300 ms in steps of 10, makes a preview window,
+//     starts "SCR /p HWND", destroys the window after that delay: every
+//     run must end within a second of the call, with 0 (or, where the
+//     window went before the saver could read its size, with -1).
+//   velmora-test-host line SCR
+//     starts "SCR" followed by the bytes 0xE9 's': no request, so the
+//     saver must end with 0 at once and show no window of its own.
 //   velmora-test-host desktop
 //     prints the number of the desktop window, a host window whose child
 //     Wine shows on the screen, so that the preview's pixels can be read.
@@ -23,10 +32,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,6 +169,83 @@ int preview(const char* scr, bool colon)
     return code == 0 ? 0 : fail("the preview's exit code is not 0");
 }
 
+int gone(const char* scr, int rounds)
+{
+    int worst = 0;
+    int ended[2] = {0, 0};
+    for (int round = 0; round < rounds; ++round) {
+        for (int delay = 0; delay <= 300; delay += 10) {
+            HWND host = makeHostWindow();
+            pump(50);
+            char line[512];
+            std::snprintf(line, sizeof line, "\"%s\" /p %llu", scr,
+                          static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(host)));
+            PROCESS_INFORMATION process;
+            if (!startSaver(line, &process)) {
+                return fail("CreateProcess");
+            }
+            pump(static_cast<DWORD>(delay));
+            const DWORD called = GetTickCount();
+            DestroyWindow(host);
+            const long code = waitForExit(process, 1000);
+            const DWORD took = GetTickCount() - called;
+            if (code == -2 || (code != 0 && code != -1) || took > 1000) {
+                TerminateProcess(process.hProcess, 1);
+                std::printf("# host gone at %d ms (round %d): the saver %s %lu ms after the call, code %ld\n", delay,
+                            round + 1, code == -2 ? "still ran" : "ended", static_cast<unsigned long>(took), code);
+                return fail("a preview whose host went early did not end within a second, with 0 or -1");
+            }
+            ++ended[code == 0 ? 0 : 1];
+            worst = std::max(worst, static_cast<int>(took));
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    std::printf("# host gone at 0-300 ms, %d rounds: every preview ended, %d with 0, %d with -1 (its size unread), "
+                "at most %d ms after the call\n", rounds, ended[0], ended[1], worst);
+    return 0;
+}
+
+// Whether a top-level window of the process is there.
+BOOL CALLBACK findOwnWindow(HWND window, LPARAM lParam)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    auto* found = reinterpret_cast<std::pair<DWORD, bool>*>(lParam);
+    if (owner == found->first) {
+        found->second = true;
+    }
+    return TRUE;
+}
+
+int line(const char* scr)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "\"%s\" \xe9s", scr);
+    PROCESS_INFORMATION process;
+    if (!startSaver(text, &process)) {
+        return fail("CreateProcess");
+    }
+    std::pair<DWORD, bool> found{process.dwProcessId, false};
+    long code = -2;
+    const DWORD started = GetTickCount();
+    while (code == -2 && GetTickCount() - started < 10000) {
+        EnumWindows(findOwnWindow, reinterpret_cast<LPARAM>(&found));
+        code = waitForExit(process, 10);
+    }
+    const DWORD took = GetTickCount() - started;
+    if (code == -2) {
+        TerminateProcess(process.hProcess, 1);
+        return fail("the saver still runs 10 s after a line of no request");
+    }
+    std::printf("# \"velmora.scr\" \\xe9s: exit %ld after %lu ms, %s\n", code, static_cast<unsigned long>(took),
+                found.second ? "a window showed" : "no window");
+    if (found.second) {
+        return fail("a line of no request showed a window");
+    }
+    return code == 0 ? 0 : fail("the exit code is not 0");
+}
+
 // The box's text: the one static control that holds text.
 std::string boxText(HWND box)
 {
@@ -242,6 +330,12 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) {
         return preview(argv[2], std::strcmp(argv[3], "colon") == 0);
     }
+    if (argc == 4 && std::strcmp(argv[1], "gone") == 0) {
+        return gone(argv[2], std::atoi(argv[3]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "line") == 0) {
+        return line(argv[2]);
+    }
     if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
         std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(GetDesktopWindow())));
         return 0;
@@ -250,6 +344,7 @@ int main(int argc, char** argv)
         return box(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     }
     std::fprintf(stderr,
-                 "usage: velmora-test-host preview SCR space|colon | desktop | box SCR REQUEST TEXT [space|colon]\n");
+                 "usage: velmora-test-host preview SCR space|colon | gone SCR ROUNDS | line SCR | desktop |"
+                 " box SCR REQUEST TEXT [space|colon]\n");
     return 2;
 }
