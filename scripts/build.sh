@@ -2,8 +2,8 @@
 # Configures and builds the programs into build/ (or $VELMORA_BUILD_DIR):
 #   build.sh         the programs alone
 #   build.sh plain   with every test and the benchmarks
-#   build.sh windows velmora.scr for Windows and its release zip, into
-#                    build-windows/
+#   build.sh windows velmora.scr for Windows, its installer and its
+#                    release zip, into build-windows/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ ${1:-} == windows ]] && bash scripts/setup.sh windows

@@ -28,7 +28,7 @@ test_packages=(
   xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian python3
 )
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
-windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch)
+windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch nsis)
 # Running it as Windows would, for the tests: Wine, its fonts and debugger.
 wine_packages=(wine wine64 fonts-wine)
 

@@ -3,8 +3,9 @@
 #   1. the command-line fuzzer (clang, libFuzzer) for a bounded time;
 #   2. unit and end-to-end tests built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, where any report fails the run;
-#   3. velmora.scr cross-built for Windows: what it imports, and every
-#      request run under Wine;
+#   3. velmora.scr cross-built for Windows with its installer: what they
+#      hold, every request run under Wine, and the installer's install and
+#      uninstall on a fresh prefix;
 #   4. the full suite of the plain build: unit, end-to-end, resources,
 #      soak, valgrind memcheck and static analysis.
 set -euo pipefail
@@ -28,6 +29,7 @@ echo "== windows"
 bash scripts/build.sh windows
 bash tests/windows/binary.sh build-windows
 bash tests/windows/wine.sh build-windows
+bash tests/windows/installer.sh build-windows
 
 echo "== full suite"
 configure_build plain

@@ -25,7 +25,8 @@
 //     starts "SCR REQUEST" (with an owner window of ours appended after a
 //     blank or a colon when asked), finds the box titled "Velmora", checks
 //     its text (and its owner), presses Return as a person does: the saver
-//     must end with 0.
+//     must end with 0. Without an owner of ours on the line, the box must
+//     have none.
 //
 // Each check prints one line; the exit status is 0 when all held, 1 when
 // one failed (its line says which).
@@ -311,6 +312,12 @@ int box(const char* scr, const char* request, const char* expected, const char* 
     if (owner && GetWindow(found, GW_OWNER) != owner) {
         TerminateProcess(process.hProcess, 1);
         return fail("the box is not owned by the window the command line names");
+    }
+    // Without a window of ours on the line (none, or a number that names
+    // no window), the box stands alone.
+    if (!owner && GetWindow(found, GW_OWNER) != nullptr) {
+        TerminateProcess(process.hProcess, 1);
+        return fail("the box has an owner where the command line names none");
     }
     std::printf("# %s: the box says '%s'%s\n", request, text.c_str(), owner ? ", owned by the host" : "");
     pressReturn(found);

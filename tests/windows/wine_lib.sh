@@ -1,0 +1,119 @@
+# Shared by the Windows tests: a private Xvfb and a fresh 64-bit Wine
+# prefix made for this run, and running Windows programs in it with time
+# limits (and a backtrace from winedbg when one hangs). Sourced with
+# BUILD_DIR's velmora.scr and velmora-test-host.exe copied into the test's
+# folder, which is the current directory afterwards.
+#   source wine_lib.sh BUILD_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+now_ms() { date +%s%3N; }
+
+# The 64-bit loader itself: Debian's wine script picks the 32-bit one
+# whenever 32-bit Wine is installed too, and that cannot run this prefix.
+WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+[[ -x $WINE64 ]] || fail "no wine64 (Debian's package wine64)"
+
+start_xvfb 1024x768x24
+export WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
+cp "$build/velmora.scr" "$build/velmora-test-host.exe" "$E2E_TMP/"
+cd "$E2E_TMP"
+begun=$(now_ms)
+timeout 120 "$WINE64" wineboot --init >/dev/null 2>&1 || fail "wineboot"
+timeout 60 wineserver -w || fail "wineserver did not settle"
+note "a fresh prefix in $(($(now_ms) - begun)) ms"
+
+# What the saver's threads are doing, for a run that outlived its limit.
+backtrace() {
+  local pid
+  pid=$(timeout 30 "$WINE64" winedbg --command "info proc" 2>/dev/null | awk "/velmora.scr/ { print \$1; exit }")
+  echo "winedbg: velmora.scr is process ${pid:-(not found)}" >&2
+  # Every thread of every process, of which the saver's are kept.
+  [[ -n $pid ]] && timeout 30 "$WINE64" winedbg --command "bt all" 2>&1 |
+    awk '/^Backtracing for thread/ { keep = /velmora\.scr/ } keep' | head -120 >&2
+  return 0
+}
+
+# The saver in the background; sets PID (of wine, whose status is the
+# program's).
+wine_start() {
+  "$WINE64" "$@" >"$E2E_TMP/wine.log" 2>&1 &
+  PID=$!
+  E2E_PIDS+=("$PID")
+}
+
+# wine_ends PID CODE LIMIT: the run ends within LIMIT seconds with CODE;
+# one that does not is shown in a backtrace while it still hangs, then
+# ended.
+wine_ends() {
+  local pid=$1 code=$2 deadline=$((SECONDS + $3)) rc=0
+  while alive "$pid"; do
+    if ((SECONDS >= deadline)); then
+      backtrace
+      kill -9 "$pid" 2>/dev/null || true
+      fail "the saver did not end within $3 s"
+    fi
+    sleep 0.05
+  done
+  wait "$pid" || rc=$?
+  [[ $rc == "$code" ]] || fail "exit code $rc, expected $code: $(cat "$E2E_TMP/wine.log")"
+}
+
+# wine_exit LIMIT CODE ARGS...: the program, run to its end, ends within
+# LIMIT seconds with CODE.
+wine_exit() {
+  local limit=$1 code=$2
+  shift 2
+  wine_start "$@"
+  wine_ends "$PID" "$code" "$limit"
+}
+
+# host_check ARGS...: the Windows-side host helper, which says what it
+# checked; one that hangs is shown in a backtrace.
+host_check() {
+  wine_start velmora-test-host.exe "$@"
+  wine_ends "$PID" 0 60
+  grep '^#' "$E2E_TMP/wine.log" || true
+}
+
+# setting KEY NAME VALUE: a value of the prefix's registry.
+setting() {
+  timeout 60 "$WINE64" reg add "$1" /v "$2" /d "$3" /f >"$E2E_TMP/reg.log" 2>&1 || fail "reg add $1: $(cat "$E2E_TMP/reg.log")"
+}
+
+# The full-screen run: the picture sits at the virtual desktop's top-left.
+# full_screen starts one and sets SAVER.
+desktop_window() { xdotool search --name 'Wine desktop' | head -n1; }
+# The last lines the run printed, for a failure's message.
+saver_said() { tr -d '\r' <"$E2E_TMP/wine.log" | tail -n 3; }
+picture_or_ended() {
+  ! alive "$1" && return 0
+  screenshot "$E2E_TMP/probe.png" root 2>/dev/null || return 1
+  (($(convert "$E2E_TMP/probe.png" -crop 640x480+0+0 +repage -format '%k' info:) > 100))
+}
+# full_screen [PROGRAM]: velmora.scr (or PROGRAM) /s on a fresh desktop.
+full_screen() {
+  # Each run on a desktop of its own: after a run has ended, Wine's
+  # desktop of the last one sometimes keeps the mouse from the next.
+  wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w || true
+  # The pointer stands still where the run finds it: at the picture's
+  # centre, where Wine's DirectInput puts it when the run takes the mouse.
+  # From anywhere else, that jump sometimes reaches the run as its first
+  # movement, and it ends at once.
+  xdotool mousemove 320 240
+  wine_start "${1:-velmora.scr}" /s
+  SAVER=$PID
+  # The virtual desktop alone is lit too, in one flat colour, and comes
+  # up first: the run is in its frame loop once the picture's corner holds
+  # shaded discs (or it ended, which is told as such).
+  wait_for 60 "the full-screen picture" picture_or_ended "$SAVER"
+  alive "$SAVER" || fail "/s ended before it showed its picture: $(saver_said)"
+  desktop=$(desktop_window)
+  [[ -n $desktop ]] || fail "no virtual desktop window"
+  # Input reaches the desktop that has the focus, as a person's would,
+  # once DirectInput has taken the devices: a moment after the first frame.
+  xdotool windowfocus --sync "$desktop"
+  sleep 1
+}
+
