@@ -3,6 +3,7 @@
 // makes the POSIX host's endings the program's own: the signals that ask a
 // saver to end, a lost display, and memory that runs out.
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
             line += ' ';
             line += argv[i];
         }
-        result = WinMain(&state.programInstance, nullptr, argc > 1 ? &line[arguments] : &line[line.size()],
+        result = WinMain(&state.programInstance, nullptr, line.data() + std::min(arguments, line.size()),
                          SW_SHOWDEFAULT);
     } catch (const std::bad_alloc&) {
         // The last line of defence: every run answers a failed allocation
