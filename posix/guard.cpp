@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "x11/win32.h"
+#include "posix/win32.h"
 
 namespace {
 

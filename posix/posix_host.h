@@ -1,16 +1,18 @@
 #pragma once
 
-// Calls that exist only because the program runs on a POSIX host under X11
-// rather than under Windows: a host's request to end, a lost display, and
-// the hosted run that a Linux screensaver daemon asks for. The calls that
-// the shell makes on both targets are in host.h.
+// Calls that exist only because the program runs on a POSIX host rather
+// than under Windows, on each Linux target: a host's request to end, a
+// screen size for a run without a mode, and the hosted run that a Linux
+// screensaver daemon (or an idle daemon) asks for, whose view each target
+// gives in its own way. The calls that the shell makes on every target
+// are in host.h.
 
 #include <chrono>
 
 #include <allegro.h>
 
 #include "platform/host.h"
-#include "x11/win32.h"
+#include "posix/win32.h"
 
 // A Linux host ends a saver with SIGTERM, a terminal with SIGINT or SIGHUP,
 // a user with SIGQUIT. From this call on, the process's first, each is
@@ -21,9 +23,10 @@ void watchForTermination();
 // signal's number after SIGHUP or SIGQUIT, result otherwise.
 int terminationExitStatus(int result);
 
-// A lost X display ends the process with -1 (255) and a line on stderr,
-// from this call on, whatever connection finds it and whoever made it.
-void watchForLostDisplay();
+// True-colour bitmaps created afterwards use the window system's layout
+// (5-6-5, red in the high bits), the one the copies into a window read:
+// the library's Windows-only call, which both Linux targets give.
+void set_gdi_color_format();
 
 // The size that SCREEN_W and SCREEN_H give while no graphics mode is set,
 // for a run whose area is a window rather than a mode: balls created
@@ -31,12 +34,11 @@ void watchForLostDisplay();
 void standInScreenSize(int width, int height);
 
 // ---------------------------------------------------------------------------
-// The hosted run: the saver inside a window that a Linux daemon hands over.
+// The hosted run: the saver inside a window that a Linux daemon hands over,
+// or on an output that an idle daemon's start covers. Each Linux target
+// gives the view; the run (shell/hosted.cpp) is the same on all.
 
 struct HostedView;
-
-// The root window of the display's default screen; 0 without a display.
-HWND rootWindow();
 
 // A window of ours that covers the host window whole, with the host's
 // visual and depth, and follows the host's size. Null, with the reason in
@@ -58,7 +60,7 @@ enum class HostedEvent {
     Resized,
     // The host window is gone, or the process was asked to end.
     Ended,
-    // The display is gone.
+    // The display is gone; the view has said so.
     Lost,
 };
 

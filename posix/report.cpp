@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "x11/posix_host.h"
+#include "posix/posix_host.h"
 
 void reportFailure(const char* format, ...)
 {

@@ -3,7 +3,7 @@
 // each is recorded as a request rather than ending the process where it
 // stands, so that every run ends through its own teardown.
 
-#include "x11/termination.h"
+#include "posix/termination.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 #include <csignal>
 
-#include "x11/posix_host.h"
+#include "posix/posix_host.h"
 
 namespace {
 

@@ -147,7 +147,6 @@ int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
             }
             if (event != HostedEvent::Due) {
                 if (event == HostedEvent::Lost) {
-                    reportFailure("lost the X display");
                     result = -1;
                 }
                 running = false;

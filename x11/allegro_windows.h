@@ -2,11 +2,12 @@
 
 // The library's Windows-only facilities that the shell uses, given their
 // X11 form: the three full-screen driver names and the copy of a bitmap
-// into a device context.
+// into a device context. set_gdi_color_format is the POSIX host's.
 
 #include <allegro.h>
 
-#include "x11/win32.h"
+#include "posix/posix_host.h"
+#include "posix/win32.h"
 
 // The Windows driver's name, this X11 driver: the accelerated DGA2 driver.
 #define GFX_DIRECTX_ACCEL GFX_XDGA2
@@ -16,9 +17,6 @@
 // which every X server can give.
 #define GFX_DIRECTX_SAFE GFX_XWINDOWS_FULLSCREEN
 
-// True-colour bitmaps created afterwards use the window system's layout
-// (5-6-5, red in the high bits), the one the copy into a window reads.
-void set_gdi_color_format();
 // True-colour pixels need no palette: does nothing.
 void set_palette_to_hdc(HDC dc, PALETTE palette);
 // Copies the whole of a 16-bit bitmap into the device context's window with

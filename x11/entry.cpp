@@ -7,8 +7,9 @@
 #include <new>
 #include <string>
 
-#include "x11/posix_host.h"
-#include "x11/win32.h"
+#include "posix/posix_host.h"
+#include "x11/x11_host.h"
+#include "posix/win32.h"
 
 struct InstanceTag {
     int unused;

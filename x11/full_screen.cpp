@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "x11/copy/pixel_format.h"
-#include "x11/posix_host.h"
+#include "posix/posix_host.h"
 #include "x11/x_connection.h"
 
 // The X mouse driver's handler of each pointer event (the library's own

@@ -12,8 +12,9 @@
 #include <new>
 
 #include "x11/copy/copy.h"
-#include "x11/posix_host.h"
-#include "x11/termination.h"
+#include "posix/posix_host.h"
+#include "x11/x11_host.h"
+#include "posix/termination.h"
 #include "x11/x_connection.h"
 
 struct HostedView {
@@ -26,15 +27,6 @@ struct HostedView {
 };
 
 namespace {
-
-// What SCREEN_W and SCREEN_H read while a size is stood in.
-struct ScreenSizeState {
-    GFX_DRIVER standIn;
-    GFX_DRIVER* saved = nullptr;
-    bool active = false;
-};
-
-ScreenSizeState state;
 
 enum class Seen {
     Nothing,
@@ -94,25 +86,6 @@ void release(HostedView* view)
 }
 
 }  // namespace
-
-void standInScreenSize(int width, int height)
-{
-    if (width == 0 && height == 0) {
-        if (state.active) {
-            gfx_driver = state.saved;
-            state.active = false;
-        }
-        return;
-    }
-    if (!state.active) {
-        state.saved = gfx_driver;
-        state.active = true;
-    }
-    state.standIn = GFX_DRIVER();
-    state.standIn.w = width;
-    state.standIn.h = height;
-    gfx_driver = &state.standIn;
-}
 
 HWND rootWindow()
 {
@@ -214,6 +187,7 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
             return HostedEvent::Ended;
         }
         if (readable && !readFromServer(view->display)) {
+            reportFailure("lost the X display");
             return HostedEvent::Lost;
         }
         switch (takeHostedEvents(*view)) {

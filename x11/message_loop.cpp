@@ -12,8 +12,8 @@
 #include <new>
 
 #include "x11/copy/copy.h"
-#include "x11/posix_host.h"
-#include "x11/termination.h"
+#include "posix/posix_host.h"
+#include "posix/termination.h"
 #include "x11/window_state.h"
 #include "x11/x_connection.h"
 

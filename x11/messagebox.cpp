@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "x11/termination.h"
-#include "x11/win32.h"
+#include "posix/termination.h"
+#include "posix/win32.h"
 #include "x11/x_connection.h"
 
 namespace {

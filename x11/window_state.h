@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "x11/win32.h"
+#include "posix/win32.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -26,16 +26,13 @@ set_source_files_properties(x11/copy/frame_changes.cpp PROPERTIES COMPILE_OPTION
 add_library(velmora_platform STATIC
   x11/allegro_windows.cpp
   x11/full_screen.cpp
-  x11/guard.cpp
   x11/hosted_view.cpp
   x11/message_loop.cpp
   x11/messagebox.cpp
-  x11/report.cpp
-  x11/termination.cpp
   x11/windows.cpp
   x11/x_connection.cpp
 )
-target_link_libraries(velmora_platform PUBLIC velmora_x11_copy)
+target_link_libraries(velmora_platform PUBLIC velmora_posix velmora_x11_copy)
 velmora_target_options(velmora_platform)
 
 # The shell on this face, with the hosted run that the daemons ask for;
@@ -63,8 +60,8 @@ list(APPEND VELMORA_SOURCES
   shell/hosted.cpp
   x11/copy/device_context.cpp x11/copy/drawing_track.cpp x11/copy/frame_changes.cpp x11/copy/pixel_format.cpp
   x11/copy/server_sprites.cpp x11/copy/shared_memory.cpp x11/copy/staging.cpp x11/copy/x_errors.cpp
-  x11/allegro_windows.cpp x11/entry.cpp x11/full_screen.cpp x11/guard.cpp x11/hack.cpp x11/hosted_view.cpp
-  x11/message_loop.cpp x11/messagebox.cpp x11/report.cpp x11/termination.cpp x11/windows.cpp x11/x_connection.cpp
+  x11/allegro_windows.cpp x11/entry.cpp x11/full_screen.cpp x11/hack.cpp x11/hosted_view.cpp
+  x11/message_loop.cpp x11/messagebox.cpp x11/windows.cpp x11/x_connection.cpp
 )
 
 # Installed: the programs and the daemons' listings.

@@ -3,8 +3,9 @@
 
 #include "x11/x_connection.h"
 
-#include "x11/posix_host.h"
-#include "x11/termination.h"
+#include "posix/posix_host.h"
+#include "x11/x11_host.h"
+#include "posix/termination.h"
 
 #include <poll.h>
 #include <signal.h>

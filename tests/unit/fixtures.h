@@ -11,7 +11,7 @@
 
 #include "balls/ball.h"
 #include "balls/velocity.h"
-#include "x11/posix_host.h"
+#include "posix/posix_host.h"
 #include "scene/scene.h"
 
 // Stands in a graphics mode of the given size for SCREEN_W and SCREEN_H,

@@ -1,0 +1,18 @@
+# The POSIX host that the Linux targets stand on: the Win32 subset's
+# single-instance guard, the signals that ask a run to end, the failure
+# reports, the library's pixel layout and the stand-in screen size. Each
+# target adds its window system.
+add_library(velmora_posix STATIC
+  posix/gdi_color_format.cpp
+  posix/guard.cpp
+  posix/report.cpp
+  posix/stand_in_screen.cpp
+  posix/termination.cpp
+)
+target_include_directories(velmora_posix PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(velmora_posix PUBLIC velmora_allegro)
+velmora_target_options(velmora_posix)
+
+list(APPEND VELMORA_SOURCES
+  posix/gdi_color_format.cpp posix/guard.cpp posix/report.cpp posix/stand_in_screen.cpp posix/termination.cpp
+)
