@@ -19,7 +19,7 @@
 // (a blit from the watched bitmap, its line pointers) would see the
 // pixels of before: nothing of ours reads a watched bitmap so.
 
-#include "x11/copy/drawing_track.h"
+#include "frames/drawing_track.h"
 
 #include <algorithm>
 #include <cstddef>

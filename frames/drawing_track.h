@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside the layer only: where the bitmap that a copy into a window reads
+// For the copies into a window: where the bitmap that a copy reads
 // was drawn into since the last copy, so that the copy looks at those parts
 // alone, and a clear to black that blackens only what is not black already.
 

@@ -4,10 +4,10 @@
 find_package(X11 REQUIRED)
 
 # The copy of a 16-bit bitmap into an X window: Xlib, its shared-memory
-# extension and the library's bitmaps, nothing of the layer above it.
+# extension, the library's bitmaps and the watch on them, nothing of the
+# layer above it.
 add_library(velmora_x11_copy STATIC
   x11/copy/device_context.cpp
-  x11/copy/drawing_track.cpp
   x11/copy/frame_changes.cpp
   x11/copy/pixel_format.cpp
   x11/copy/server_sprites.cpp
@@ -16,7 +16,7 @@ add_library(velmora_x11_copy STATIC
   x11/copy/x_errors.cpp
 )
 target_include_directories(velmora_x11_copy PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(velmora_x11_copy PUBLIC velmora_allegro X11::X11 X11::Xext)
+target_link_libraries(velmora_x11_copy PUBLIC velmora_frames X11::X11 X11::Xext)
 velmora_target_options(velmora_x11_copy)
 # The comparison and the pixel conversion run for every changed pixel of
 # every frame: worth vectorising.
@@ -58,7 +58,7 @@ velmora_target_options(velmora-hack)
 
 list(APPEND VELMORA_SOURCES
   shell/hosted.cpp
-  x11/copy/device_context.cpp x11/copy/drawing_track.cpp x11/copy/frame_changes.cpp x11/copy/pixel_format.cpp
+  x11/copy/device_context.cpp x11/copy/frame_changes.cpp x11/copy/pixel_format.cpp
   x11/copy/server_sprites.cpp x11/copy/shared_memory.cpp x11/copy/staging.cpp x11/copy/x_errors.cpp
   x11/allegro_windows.cpp x11/entry.cpp x11/full_screen.cpp x11/hack.cpp x11/hosted_view.cpp
   x11/message_loop.cpp x11/messagebox.cpp x11/windows.cpp x11/x_connection.cpp

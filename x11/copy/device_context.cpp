@@ -24,7 +24,7 @@
 
 #include <allegro.h>
 
-#include "x11/copy/drawing_track.h"
+#include "frames/drawing_track.h"
 #include "x11/copy/frame_changes.h"
 #include "x11/copy/pixel_format.h"
 #include "x11/copy/server_sprites.h"

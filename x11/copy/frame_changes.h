@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "x11/copy/drawing_track.h"
+#include "frames/drawing_track.h"
 
 // A rectangle of bitmap pixels, right and bottom exclusive.
 struct Area {

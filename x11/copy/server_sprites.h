@@ -21,7 +21,7 @@
 
 #include <allegro.h>
 
-#include "x11/copy/drawing_track.h"
+#include "frames/drawing_track.h"
 #include "x11/copy/frame_changes.h"
 #include "x11/copy/staging.h"
 #include "x11/copy/x_resources.h"
