@@ -25,5 +25,10 @@ configure_build() {
       ;;
     *) echo "configure_build: no build of kind '$1'" >&2; return 1 ;;
   esac
+  if [[ $1 != windows ]]; then
+    # The Wayland target's protocols that come from no package of their own.
+    bash scripts/setup.sh wlr-protocols "$BUILD_DIR/protocols"
+    flags+=(-DVELMORA_WLR_PROTOCOLS="$PWD/$BUILD_DIR/protocols")
+  fi
   cmake -S . -B "$BUILD_DIR" "${flags[@]}" >/dev/null
 }

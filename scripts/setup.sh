@@ -11,13 +11,16 @@
 #   setup.sh windows  the cross-compiler for velmora.scr
 #   setup.sh allegro-source DIR   Allegro 4.4's upstream source tarball in
 #                     DIR, from Debian's source archive, checked
+#   setup.sh wlr-protocols DIR   the wlroots protocols that no Debian
+#                     package of their own ships (layer-shell, virtual
+#                     pointer), from the package that carries them, checked
 #   setup.sh deb-src CONF   source entries beside the deb ones of the apt
 #                     configuration in CONF (the system's is /etc/apt)
 #   setup.sh --list KIND   prints the packages of KIND, one a line
 # Quick and quiet when everything is already there.
 set -euo pipefail
 
-run_packages=(cmake g++ make pkgconf liballegro4-dev libx11-dev libxext-dev)
+run_packages=(cmake g++ make pkgconf liballegro4-dev libx11-dev libxext-dev libwayland-dev wayland-protocols)
 # A run without a display goes to a private Xvfb and leaves a screenshot.
 displayless_packages=(xvfb x11-utils xdotool imagemagick)
 test_packages=(
@@ -27,6 +30,9 @@ test_packages=(
   clang libclang-rt-14-dev clang-tidy cppcheck valgrind
   xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian python3
 )
+# The Wayland stage: a headless compositor with layer-shell, one without
+# it to refuse, the idle daemon, screenshots and keys.
+wayland_test_packages=(sway swayidle grim wtype weston)
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
 windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch nsis)
 # Running it as Windows would, for the tests: Wine, its fonts and debugger.
@@ -35,6 +41,14 @@ wine_packages=(wine wine64 fonts-wine)
 # The upstream source of the library that velmora.scr is built on.
 ALLEGRO_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
 ALLEGRO_SHA256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
+# The wlroots protocol files (protocol version 4 of layer-shell, as
+# wlroots 0.15 has them), inside Debian's packaged Rust bindings.
+WLR_PROTOCOLS_PACKAGE=librust-wayland-protocols-dev
+WLR_PROTOCOLS_PATH=usr/share/cargo/registry/wayland-protocols-0.29.4/wlr-protocols/unstable
+WLR_PROTOCOLS_SHA256=(
+  "996b8c66e1c2276c443336d4cb174634e8e5948823779042f244930525b79cc2  wlr-layer-shell-unstable-v1.xml"
+  "3ff6d540be0bc5228195bf072bde42117ea17945a5c2061add5d3cf97d6bb524  wlr-virtual-pointer-unstable-v1.xml"
+)
 
 packages_of() {
   case $1 in
@@ -44,9 +58,10 @@ packages_of() {
         printf '%s\n' "${displayless_packages[@]}"
       fi
       ;;
-    test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" ;;
+    test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" \
+      "${wayland_test_packages[@]}" ;;
     measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" \
-      "${measure_packages[@]}" ;;
+      "${wayland_test_packages[@]}" "${measure_packages[@]}" ;;
     windows) printf '%s\n' "${windows_packages[@]}" ;;
     *)
       echo "usage: setup.sh run|test|measure|windows, setup.sh allegro-source DIR, setup.sh deb-src CONF, or setup.sh --list KIND" >&2
@@ -143,6 +158,29 @@ if [[ ${1:-} == allegro-source ]]; then
   rm -f "$dir"/*.dsc "$dir"/*.debian.tar.*
   echo "$ALLEGRO_SHA256  $tarball" | sha256sum --check --quiet - ||
     { echo "setup: $tarball is not the upstream source it should be" >&2; rm -f "$tarball"; exit 1; }
+  exit
+fi
+if [[ ${1:-} == wlr-protocols ]]; then
+  dir=${2:?usage: setup.sh wlr-protocols DIR}
+  mkdir -p "$dir"
+  checked() { (cd "$dir" && printf '%s\n' "${WLR_PROTOCOLS_SHA256[@]}" | sha256sum --check --status - 2>/dev/null); }
+  if ! checked; then
+    # Downloaded and unpacked here, never installed: only two of its files
+    # are wanted, not its dozens of dependencies.
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    fetch() { (cd "$work" && quietly apt-get download "$WLR_PROTOCOLS_PACKAGE"); }
+    if ! fetch 2>/dev/null; then
+      quietly as_root apt-get update -q || { echo "setup: apt-get update failed" >&2; exit 1; }
+      fetch || { echo "setup: apt-get download $WLR_PROTOCOLS_PACKAGE failed" >&2; exit 1; }
+    fi
+    dpkg-deb -x "$work"/"$WLR_PROTOCOLS_PACKAGE"_*.deb "$work/unpacked"
+    for entry in "${WLR_PROTOCOLS_SHA256[@]}"; do
+      cp "$work/unpacked/$WLR_PROTOCOLS_PATH/${entry##* }" "$dir/" 2>/dev/null || true
+    done
+    checked || { echo "setup: the wlroots protocol files in $WLR_PROTOCOLS_PACKAGE are not the ones they should be" >&2
+      rm -f "$dir"/*.xml; exit 1; }
+  fi
   exit
 fi
 wanted=$(packages_of "${1:-}" | sort -u) || exit 2

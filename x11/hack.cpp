@@ -20,6 +20,7 @@
 #include <new>
 
 #include "scene/scene.h"
+#include "shell/hosted_options.h"
 #include "shell/shell.h"
 #include "shell/window_number.h"
 
@@ -32,27 +33,11 @@ struct Settings {
     HostedSettings run;
 };
 
-constexpr int MIN_BALLS = 1;
-constexpr int MIN_SCALE = 1;
+constexpr char USAGE[] = "[--root | --window-id ID] [--count N] [--scale N] [--fps]";
 
-// Exit status for anything the adapter can't read.
-constexpr int USAGE_STATUS = 2;
-
-// One line that names what is wrong, and the usage.
 int refuse(const char* problem, const char* what = nullptr)
 {
-    reportFailure("%s%s%s%s (usage: %s [--root | --window-id ID] [--count N] [--scale N] [--fps])", problem,
-                  what ? " '" : "", what ? what : "", what ? "'" : "", program_invocation_short_name);
-    return USAGE_STATUS;
-}
-
-// The option's name without its one or two dashes, or null for no option.
-const char* optionName(const char* arg)
-{
-    if (arg[0] != '-') {
-        return nullptr;
-    }
-    return arg[1] == '-' ? arg + 2 : arg + 1;
+    return refuseCommandLine(USAGE, problem, what);
 }
 
 // A window id as the daemons give it: all of the text, hex or decimal.
@@ -67,18 +52,6 @@ bool readWindowId(const char* text, HWND* window)
     return true;
 }
 
-// A whole number, all of the text, from low to high.
-bool readSetting(const char* text, int low, int high, int* setting)
-{
-    int value = 0;
-    const char* end = nullptr;
-    if (!readWindowNumber(text, NumberBase::Decimal, &value, &end) || *end != '\0' || value < low || value > high) {
-        return false;
-    }
-    *setting = value;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -88,27 +61,27 @@ int main(int argc, char** argv)
     watchForLostDisplay();
     Settings settings;
     for (int i = 1; i < argc; ++i) {
+        const char* problem = nullptr;
+        const char* what = nullptr;
+        switch (readHostedOption(argc, argv, &i, &settings.run, &problem, &what)) {
+        case OptionRead::Taken:
+            continue;
+        case OptionRead::Refused:
+            return refuse(problem, what);
+        case OptionRead::NotASetting:
+            break;
+        }
         const char* name = optionName(argv[i]);
         if (!name) {
             return refuse("unexpected argument", argv[i]);
         }
         if (std::strcmp(name, "root") == 0) {
             settings.root = true;
-        } else if (std::strcmp(name, "fps") == 0) {
-            settings.run.showFrameRate = true;
-        } else if (std::strcmp(name, "window-id") == 0 || std::strcmp(name, "count") == 0 ||
-                   std::strcmp(name, "scale") == 0) {
+        } else if (std::strcmp(name, "window-id") == 0) {
             if (i + 1 >= argc) {
                 return refuse("a value is missing after", argv[i]);
             }
-            const char* value = argv[++i];
-            if (name[0] == 'w') {
-                settings.windowId = value;
-            } else if (name[0] == 'c' && !readSetting(value, MIN_BALLS, MAX_BALLS, &settings.run.balls)) {
-                return refuse("--count takes a whole number from 1 to 100, not", value);
-            } else if (name[0] == 's' && !readSetting(value, MIN_SCALE, MAX_HOSTED_SCALE, &settings.run.scale)) {
-                return refuse("--scale takes a whole number from 1 to 8, not", value);
-            }
+            settings.windowId = argv[++i];
         } else {
             return refuse("unknown option", argv[i]);
         }

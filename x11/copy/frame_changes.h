@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frames/drawing_track.h"
+#include "frames/pixels.h"
 
 // A rectangle of bitmap pixels, right and bottom exclusive.
 struct Area {
@@ -131,16 +132,6 @@ private:
     std::vector<char> candidates_;
     std::vector<Area> extents_;
 };
-
-// 5-6-5 to 8-8-8, each channel widened by repeating its top bits, the way
-// the library scales channels to 8 bits (to within one step of 255).
-inline std::uint32_t expand565(std::uint32_t c)
-{
-    const std::uint32_t red = c >> 11;
-    const std::uint32_t green = (c >> 5) & 0x3f;
-    const std::uint32_t blue = c & 0x1f;
-    return (((red << 3) | (red >> 2)) << 16) | (((green << 2) | (green >> 4)) << 8) | ((blue << 3) | (blue >> 2));
-}
 
 // One row of 16-bit pixels, each repeated scale times, as window pixels
 // of 32 or 16 bits: through table (every 16-bit pixel's window pixel), or,
