@@ -7,6 +7,8 @@
 
 #if defined(_WIN32)
 #include "windows/face.h"
+#elif defined(VELMORA_TARGET_WAYLAND)
+#include "wayland/face.h"
 #else
 #include "x11/face.h"
 #endif

@@ -43,13 +43,17 @@ struct HostedView;
 // A window of ours that covers the host window whole, with the host's
 // visual and depth, and follows the host's size. Null, with the reason in
 // *whyNot, when there is no display or the host names no window that the
-// copy can draw into. From now on SIGTERM and SIGINT end the wait below.
+// copy can draw into (whyNot left null where someone else says it). From
+// now on SIGTERM and SIGINT end the wait below.
 HostedView* openHostedView(HWND host, const char** whyNot);
 void closeHostedView(HostedView* view);
 // The same for a run that can't go on, its display gone or its memory run
 // out: what is the process's own is freed, and nothing more is asked of
 // the server; the connection goes with the process.
 void abandonHostedView(HostedView* view);
+// The bitmap whose frames the view will be given: what is drawn into it is
+// watched from now on, so that the first frame too can go as sprites.
+void watchHostedFrames(HostedView* view, BITMAP* bitmap);
 // The host window's size, in pixels, as the view last saw it.
 void hostedViewSize(const HostedView* view, int* width, int* height);
 

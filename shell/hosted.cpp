@@ -99,10 +99,12 @@ unsigned hostedSeed(std::time_t now, HWND window)
 
 int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
 {
-    const char* whyNot = "";
+    const char* whyNot = nullptr;
     HostedView* view = openHostedView(hostWindow, &whyNot);
     if (!view) {
-        reportFailure("%s", whyNot);
+        if (whyNot) {
+            reportFailure("%s", whyNot);
+        }
         return -1;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
@@ -120,6 +122,7 @@ int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
             result = -1;
             break;
         }
+        watchHostedFrames(view, backBuffer);
         const Clock::time_point start = Clock::now();
         FrameRate rate(start);
         long ticks = 0;

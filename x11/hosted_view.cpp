@@ -11,6 +11,7 @@
 #include <ctime>
 #include <new>
 
+#include "frames/drawing_track.h"
 #include "x11/copy/copy.h"
 #include "posix/posix_host.h"
 #include "x11/x11_host.h"
@@ -169,6 +170,11 @@ void abandonHostedView(HostedView* view)
     // back without a request; the connection and the window go with the
     // process, as the server sees its client gone.
     delete view;
+}
+
+void watchHostedFrames(HostedView*, BITMAP* bitmap)
+{
+    watchDrawing(bitmap);
 }
 
 void hostedViewSize(const HostedView* view, int* width, int* height)

@@ -1,0 +1,438 @@
+// The hosted run's view on one Wayland output: a layer-shell surface on the
+// overlay layer over the whole output, black until its first frame, with
+// the frames given as subsurfaces (sprite_layer.h). Frames go only when
+// the compositor's last frame callback has come, so an output that is off
+// or covered costs nothing: the wait sleeps on the socket alone. Any key,
+// button, scroll, touch or pointer motion that moves the pointer ends the
+// run.
+//
+// The host given to openHostedView is the compositor's name of the
+// output's global, as the registry gives it. A lost compositor is not said
+// here: the session that started this process says it, once for all its
+// outputs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <unistd.h>
+
+#include <wayland-client.h>
+
+#include "posix/posix_host.h"
+#include "posix/termination.h"
+#include "viewporter-client-protocol.h"
+#include "wayland/globals.h"
+#include "wayland/output_view.h"
+#include "wayland/shm_buffer.h"
+#include "wayland/sprite_layer.h"
+#include "wayland/layer_shell.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t OUTPUT_VERSION = 3;
+
+OutputEnding lastEnding = OutputEnding::None;
+
+}  // namespace
+
+struct HostedView {
+    WaylandGlobals globals;
+    std::uint32_t outputName = 0;
+    wl_output* output = nullptr;
+    int outputScale = 1;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    wp_viewport* viewport = nullptr;
+    ShmBuffer black;
+    // The surface's size in its own (logical) pixels, as last configured.
+    int width = 0;
+    int height = 0;
+    bool configured = false;
+    bool resized = false;
+    wl_callback* frame = nullptr;
+    OutputEnding ending = OutputEnding::None;
+    wl_keyboard* keyboard = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_touch* touch = nullptr;
+    // Where the pointer entered or last was; a motion elsewhere is input.
+    bool pointerKnown = false;
+    wl_fixed_t pointerX = 0;
+    wl_fixed_t pointerY = 0;
+    std::unique_ptr<SpriteLayer> sprites;
+
+    ~HostedView()
+    {
+        sprites.reset();
+        if (frame) {
+            wl_callback_destroy(frame);
+        }
+        if (keyboard) {
+            wl_keyboard_destroy(keyboard);
+        }
+        if (pointer) {
+            wl_pointer_destroy(pointer);
+        }
+        if (touch) {
+            wl_touch_destroy(touch);
+        }
+        if (viewport) {
+            wp_viewport_destroy(viewport);
+        }
+        if (layer) {
+            zwlr_layer_surface_v1_destroy(layer);
+        }
+        if (surface) {
+            wl_surface_destroy(surface);
+        }
+        black.destroy();
+        if (output) {
+            wl_output_release(output);
+        }
+    }
+
+    void end(OutputEnding why)
+    {
+        if (ending == OutputEnding::None) {
+            ending = why;
+        }
+    }
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The output: its scale, for buffers of its physical pixels.
+
+void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    const char*, const char*, std::int32_t)
+{
+}
+void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void outputDone(void*, wl_output*) {}
+void outputScale(void* data, wl_output*, std::int32_t factor)
+{
+    auto* view = static_cast<HostedView*>(data);
+    if (factor >= 1 && factor != view->outputScale) {
+        view->outputScale = factor;
+        view->resized = view->configured;
+    }
+}
+void outputName(void*, wl_output*, const char*) {}
+void outputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener outputListener = {outputGeometry, outputMode, outputDone, outputScale, outputName,
+                                           outputDescription};
+
+// ---------------------------------------------------------------------------
+// The layer surface: its size, and its end.
+
+void layerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width,
+                    std::uint32_t height)
+{
+    auto* view = static_cast<HostedView*>(data);
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    if (view->configured && (w != view->width || h != view->height)) {
+        view->resized = true;
+    }
+    view->width = w;
+    view->height = h;
+    view->configured = true;
+}
+void layerClosed(void* data, zwlr_layer_surface_v1*)
+{
+    static_cast<HostedView*>(data)->end(OutputEnding::OutputGone);
+}
+const zwlr_layer_surface_v1_listener layerListener = {layerConfigure, layerClosed};
+
+void frameDone(void* data, wl_callback* callback, std::uint32_t)
+{
+    auto* view = static_cast<HostedView*>(data);
+    wl_callback_destroy(callback);
+    view->frame = nullptr;
+}
+const wl_callback_listener frameListener = {frameDone};
+
+// ---------------------------------------------------------------------------
+// Input: what a person does ends the run; what the compositor does (focus,
+// the pointer's entry when the surface maps) does not.
+
+HostedView* viewOf(void* data)
+{
+    return static_cast<HostedView*>(data);
+}
+
+void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
+{
+    close(fd);
+}
+void keyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void keyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
+{
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+        viewOf(data)->end(OutputEnding::Input);
+    }
+}
+void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+const wl_keyboard_listener keyboardListener = {keymap, keyboardEnter, keyboardLeave, key, modifiers, repeatInfo};
+
+void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y)
+{
+    HostedView* view = viewOf(data);
+    view->pointerKnown = true;
+    view->pointerX = x;
+    view->pointerY = y;
+    // No pointer over the saver.
+    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+}
+void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
+{
+    viewOf(data)->pointerKnown = false;
+}
+void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
+{
+    HostedView* view = viewOf(data);
+    if (view->pointerKnown && (x != view->pointerX || y != view->pointerY)) {
+        view->end(OutputEnding::Input);
+    }
+    view->pointerKnown = true;
+    view->pointerX = x;
+    view->pointerY = y;
+}
+void pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
+{
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        viewOf(data)->end(OutputEnding::Input);
+    }
+}
+void pointerAxis(void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t value)
+{
+    if (value != 0) {
+        viewOf(data)->end(OutputEnding::Input);
+    }
+}
+void pointerFrame(void*, wl_pointer*) {}
+void axisSource(void*, wl_pointer*, std::uint32_t) {}
+void axisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void axisDiscrete(void* data, wl_pointer*, std::uint32_t, std::int32_t steps)
+{
+    if (steps != 0) {
+        viewOf(data)->end(OutputEnding::Input);
+    }
+}
+void axisValue120(void* data, wl_pointer*, std::uint32_t, std::int32_t value)
+{
+    if (value != 0) {
+        viewOf(data)->end(OutputEnding::Input);
+    }
+}
+const wl_pointer_listener pointerListener = {pointerEnter, pointerLeave, pointerMotion, pointerButton,
+                                             pointerAxis,  pointerFrame, axisSource,    axisStop,
+                                             axisDiscrete, axisValue120};
+
+void touchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface*, std::int32_t, wl_fixed_t,
+               wl_fixed_t)
+{
+    viewOf(data)->end(OutputEnding::Input);
+}
+void touchUp(void*, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t) {}
+void touchMotion(void*, wl_touch*, std::uint32_t, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+void touchFrame(void*, wl_touch*) {}
+void touchCancel(void*, wl_touch*) {}
+void touchShape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+void touchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
+const wl_touch_listener touchListener = {touchDown,   touchUp,    touchMotion,     touchFrame,
+                                         touchCancel, touchShape, touchOrientation};
+
+void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
+{
+    HostedView* view = viewOf(data);
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !view->keyboard) {
+        view->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(view->keyboard, &keyboardListener, view);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !view->pointer) {
+        view->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(view->pointer, &pointerListener, view);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !view->touch) {
+        view->touch = wl_seat_get_touch(seat);
+        wl_touch_add_listener(view->touch, &touchListener, view);
+    }
+}
+void seatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener seatListener = {seatCapabilities, seatName};
+
+// What the registry says meanwhile: the output's going ends the run.
+bool outputGone(HostedView& view)
+{
+    auto& removed = view.globals.outputsRemoved;
+    const bool gone = std::find(removed.begin(), removed.end(), view.outputName) != removed.end();
+    removed.clear();
+    view.globals.outputsAdded.clear();
+    return gone;
+}
+
+// The black below every frame: one pixel, stretched over the surface.
+void showBlack(HostedView& view)
+{
+    wp_viewport_set_destination(view.viewport, view.width, view.height);
+    wl_surface_attach(view.surface, view.black.buffer(), 0, 0);
+    wl_surface_damage_buffer(view.surface, 0, 0, 1, 1);
+}
+
+}  // namespace
+
+OutputEnding outputViewEnding()
+{
+    return lastEnding;
+}
+
+HostedView* openHostedView(HWND host, const char** whyNot)
+{
+    auto view = std::make_unique<HostedView>();
+    view->outputName = static_cast<std::uint32_t>(host);
+    if (!connectToCompositor(view->globals, whyNot)) {
+        // The session says it for every output.
+        *whyNot = nullptr;
+        lastEnding = OutputEnding::Lost;
+        return nullptr;
+    }
+    WaylandGlobals& g = view->globals;
+    const auto found = g.outputs.find(view->outputName);
+    if (found == g.outputs.end()) {
+        lastEnding = OutputEnding::OutputGone;
+        return nullptr;
+    }
+    view->output = static_cast<wl_output*>(
+        wl_registry_bind(g.registry, found->first, &wl_output_interface, std::min(found->second, OUTPUT_VERSION)));
+    wl_output_add_listener(view->output, &outputListener, view.get());
+    if (g.seat) {
+        wl_seat_add_listener(g.seat, &seatListener, view.get());
+    }
+    if (!view->black.create(g.shm, 1, 1, WL_SHM_FORMAT_XRGB8888)) {
+        *whyNot = "out of memory for the surface";
+        return nullptr;
+    }
+    view->black.pixels()[0] = 0xff000000u;
+    view->surface = wl_compositor_create_surface(g.compositor);
+    view->viewport = wp_viewporter_get_viewport(g.viewporter, view->surface);
+    view->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view->surface, view->output,
+                                                         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "velmora");
+    zwlr_layer_surface_v1_add_listener(view->layer, &layerListener, view.get());
+    zwlr_layer_surface_v1_set_anchor(view->layer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(view->layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(view->layer,
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    zwlr_layer_surface_v1_set_size(view->layer, 0, 0);
+    wl_surface_commit(view->surface);
+    // The first configure gives the size; the output's scale comes with
+    // the output's own events in the same round.
+    while (!view->configured && view->ending == OutputEnding::None) {
+        if (terminationRequested()) {
+            view->end(OutputEnding::Input);
+            break;
+        }
+        if (!waitForCompositor(g, -1)) {
+            view->end(OutputEnding::Lost);
+            break;
+        }
+        if (outputGone(*view)) {
+            view->end(OutputEnding::OutputGone);
+        }
+    }
+    if (view->ending != OutputEnding::None) {
+        lastEnding = view->ending;
+        return nullptr;
+    }
+    view->resized = false;
+    showBlack(*view);
+    wl_surface_commit(view->surface);
+    view->sprites = std::make_unique<SpriteLayer>(g, view->surface);
+    wl_display_flush(g.display);
+    return view.release();
+}
+
+void closeHostedView(HostedView* view)
+{
+    lastEnding = view->ending == OutputEnding::None ? OutputEnding::Input : view->ending;
+    delete view;
+}
+
+void abandonHostedView(HostedView* view)
+{
+    // A run that failed (and said why), unless the compositor went.
+    lastEnding = view->ending;
+    delete view;
+}
+
+void hostedViewSize(const HostedView* view, int* width, int* height)
+{
+    *width = view->width * view->outputScale;
+    *height = view->height * view->outputScale;
+}
+
+void watchHostedFrames(HostedView*, BITMAP* bitmap)
+{
+    watchDrawing(bitmap);
+}
+
+HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_point deadline)
+{
+    WaylandGlobals& g = view->globals;
+    for (;;) {
+        if (terminationRequested()) {
+            view->end(OutputEnding::Input);
+        }
+        if (outputGone(*view)) {
+            view->end(OutputEnding::OutputGone);
+        }
+        switch (view->ending) {
+        case OutputEnding::None:
+            break;
+        case OutputEnding::Lost:
+            return HostedEvent::Lost;
+        default:
+            return HostedEvent::Ended;
+        }
+        if (view->resized) {
+            view->resized = false;
+            view->sprites->reset();
+            showBlack(*view);
+            wl_surface_commit(view->surface);
+            return HostedEvent::Resized;
+        }
+        // While a frame is with the compositor, nothing is drawn: the
+        // wait is on the compositor alone, however long it takes.
+        int timeoutMs = -1;
+        if (!view->frame) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                return HostedEvent::Due;
+            }
+            timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        }
+        if (!waitForCompositor(g, timeoutMs)) {
+            view->end(OutputEnding::Lost);
+        }
+    }
+}
+
+bool copyToHostedView(HostedView* view, BITMAP* bitmap, int scale)
+{
+    bool failed = false;
+    if (view->sprites->show(bitmap, scale, view->outputScale, &failed)) {
+        view->frame = wl_surface_frame(view->surface);
+        wl_callback_add_listener(view->frame, &frameListener, view);
+        wl_surface_commit(view->surface);
+        wl_display_flush(view->globals.display);
+    }
+    return !failed;
+}

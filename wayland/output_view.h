@@ -1,0 +1,19 @@
+#pragma once
+
+// Inside the Wayland target only: how the hosted run's view on one output
+// ended, which the process that covers that output tells the session by
+// its exit status.
+
+enum class OutputEnding {
+    // Still running, or the run itself failed (it said why).
+    None,
+    // A key, a button, a scroll, a touch or a pointer that moved; or a
+    // request to end.
+    Input,
+    // The output went, or the compositor took the surface away.
+    OutputGone,
+    // The compositor has gone.
+    Lost,
+};
+
+OutputEnding outputViewEnding();

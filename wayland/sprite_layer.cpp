@@ -1,0 +1,375 @@
+// A frame of the back buffer as subsurfaces of the compositor's: see
+// sprite_layer.h. Subsurfaces are in the default synchronised mode, so
+// their state waits for the parent's commit and a frame shows whole.
+
+#include "wayland/sprite_layer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include <allegro.h>
+#include <wayland-client.h>
+
+#include "frames/pixels.h"
+#include "viewporter-client-protocol.h"
+#include "wayland/globals.h"
+
+namespace {
+
+// Damage rectangles a buffer keeps before it counts as changed everywhere.
+constexpr std::size_t MAX_PENDING = 1024;
+
+// A multiple of outputScale, as a buffer of that scale must be.
+int roundUp(int value, int outputScale)
+{
+    return (value + outputScale - 1) / outputScale * outputScale;
+}
+
+const std::uint16_t* row(const BITMAP* bitmap, int y)
+{
+    return reinterpret_cast<const std::uint16_t*>(bitmap->line[y]);
+}
+
+}  // namespace
+
+struct SpriteLayer::Sprite {
+    // The sprite's own pixels when its image was made: a ball that reuses
+    // a gone ball's bitmap gets an image of its own.
+    std::vector<std::uint16_t> kept;
+    int width = 0;
+    int height = 0;
+    ShmBuffer buffer;
+    wl_surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    wp_viewport* viewport = nullptr;
+    bool attached = false;
+    // What the compositor was last given, in surface pixels: the corner,
+    // and the part of the image shown (all of it: width -1).
+    int x = INT_MIN;
+    int y = INT_MIN;
+    int cropX = 0;
+    int cropY = 0;
+    int cropWidth = -1;
+    int cropHeight = -1;
+    bool seen = false;
+
+    ~Sprite()
+    {
+        if (viewport) {
+            wp_viewport_destroy(viewport);
+        }
+        if (subsurface) {
+            wl_subsurface_destroy(subsurface);
+        }
+        if (surface) {
+            wl_surface_destroy(surface);
+        }
+    }
+
+    bool same(const BITMAP* sprite) const
+    {
+        if (sprite->w != width || sprite->h != height) {
+            return false;
+        }
+        for (int y0 = 0; y0 < height; ++y0) {
+            if (std::memcmp(row(sprite, y0), &kept[static_cast<std::size_t>(y0) * width],
+                            static_cast<std::size_t>(width) * 2) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+struct SpriteLayer::Pixels {
+    wl_surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    ShmBuffer buffers[2];
+    // Where each buffer differs from the bitmap, since it was last written.
+    std::vector<DamageRect> pending[2];
+    bool everywhere[2] = {true, true};
+
+    ~Pixels()
+    {
+        if (subsurface) {
+            wl_subsurface_destroy(subsurface);
+        }
+        if (surface) {
+            wl_surface_destroy(surface);
+        }
+    }
+};
+
+SpriteLayer::SpriteLayer(WaylandGlobals& globals, wl_surface* parent) : globals_(globals), parent_(parent) {}
+
+SpriteLayer::~SpriteLayer() = default;
+
+void SpriteLayer::reset()
+{
+    sprites_.clear();
+    order_.clear();
+    pixels_.reset();
+}
+
+void SpriteLayer::hidePixels()
+{
+    pixels_.reset();
+}
+
+bool SpriteLayer::show(BITMAP* bitmap, int scale, int outputScale, bool* failed)
+{
+    *failed = false;
+    if (bitmap != source_ || bitmap->w != width_ || bitmap->h != height_ || scale != scale_ ||
+        outputScale != outputScale_) {
+        reset();
+        source_ = bitmap;
+        width_ = bitmap->w;
+        height_ = bitmap->h;
+        scale_ = scale;
+        outputScale_ = outputScale;
+    }
+    if (!watchDrawing(bitmap)) {
+        if (pixels_) {
+            pixels_->everywhere[0] = pixels_->everywhere[1] = true;
+        }
+    }
+    const Damage damage = takeDamage(bitmap);
+    try {
+        if (damage.spritesOnly) {
+            hidePixels();
+            return showSprites(damage, bitmap->w, bitmap->h, failed);
+        }
+        if (!sprites_.empty()) {
+            sprites_.clear();
+            order_.clear();
+        }
+        return showPixels(bitmap, damage, failed);
+    } catch (const std::bad_alloc&) {
+        *failed = true;
+        return false;
+    }
+}
+
+SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* failed)
+{
+    auto found = sprites_.find(drawn.sprite);
+    if (found != sprites_.end() && found->second->same(drawn.sprite)) {
+        return found->second.get();
+    }
+    const BITMAP* image = drawn.sprite;
+    auto sprite = std::make_unique<Sprite>();
+    sprite->width = image->w;
+    sprite->height = image->h;
+    sprite->kept.resize(static_cast<std::size_t>(image->w) * image->h);
+    for (int y = 0; y < image->h; ++y) {
+        std::memcpy(&sprite->kept[static_cast<std::size_t>(y) * image->w], row(image, y),
+                    static_cast<std::size_t>(image->w) * 2);
+    }
+    const int scale = scale_;
+    if (!sprite->buffer.create(globals_.shm, roundUp(image->w * scale, outputScale_),
+                               roundUp(image->h * scale, outputScale_), WL_SHM_FORMAT_ARGB8888)) {
+        *failed = true;
+        return nullptr;
+    }
+    // The sprite's mask colour is transparent; the rest opaque, enlarged
+    // in whole pixels.
+    const std::uint32_t mask = static_cast<std::uint32_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
+    std::uint32_t* pixels = sprite->buffer.pixels();
+    const int stride = sprite->buffer.stride();
+    for (int y = 0; y < image->h; ++y) {
+        std::uint32_t* out = pixels + static_cast<std::size_t>(y) * scale * stride;
+        const std::uint16_t* in = row(image, y);
+        for (int x = 0; x < image->w; ++x) {
+            const std::uint32_t value = in[x] == mask ? 0u : 0xff000000u | expand565(in[x]);
+            std::fill(out + x * scale, out + (x + 1) * scale, value);
+        }
+        for (int k = 1; k < scale; ++k) {
+            std::memcpy(out + static_cast<std::size_t>(k) * stride, out, static_cast<std::size_t>(image->w) * scale * 4);
+        }
+    }
+    sprite->surface = wl_compositor_create_surface(globals_.compositor);
+    sprite->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, sprite->surface, parent_);
+    sprite->viewport = wp_viewporter_get_viewport(globals_.viewporter, sprite->surface);
+    wl_surface_set_buffer_scale(sprite->surface, outputScale_);
+    // It takes no input: the parent's surface gets all of it.
+    wl_region* none = wl_compositor_create_region(globals_.compositor);
+    wl_surface_set_input_region(sprite->surface, none);
+    wl_region_destroy(none);
+    Sprite* made = sprite.get();
+    sprites_[drawn.sprite] = std::move(sprite);
+    return made;
+}
+
+bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool* failed)
+{
+    bool changed = false;
+    for (auto& entry : sprites_) {
+        entry.second->seen = false;
+    }
+    std::vector<Sprite*> order;
+    order.reserve(static_cast<std::size_t>(damage.spriteCount));
+    const int scale = scale_;
+    const int outputScale = outputScale_;
+    for (int i = 0; i < damage.spriteCount; ++i) {
+        const SpriteDrawn& drawn = damage.sprites[i];
+        Sprite* sprite = spriteFor(drawn, failed);
+        if (!sprite) {
+            return changed;
+        }
+        if (sprite->seen) {
+            // The same image drawn twice: the upper one stands.
+            order.erase(std::find(order.begin(), order.end(), sprite));
+        }
+        sprite->seen = true;
+        order.push_back(sprite);
+        // What of it lies within the bitmap, which clips it.
+        const int left = std::max(0, drawn.x);
+        const int top = std::max(0, drawn.y);
+        const int right = std::min(width, drawn.x + sprite->width);
+        const int bottom = std::min(height, drawn.y + sprite->height);
+        if (left >= right || top >= bottom) {
+            if (sprite->attached) {
+                wl_surface_attach(sprite->surface, nullptr, 0, 0);
+                wl_surface_commit(sprite->surface);
+                sprite->attached = false;
+                changed = true;
+            }
+            continue;
+        }
+        const int x = left * scale / outputScale;
+        const int y = top * scale / outputScale;
+        const bool whole = left == drawn.x && top == drawn.y && right == drawn.x + sprite->width &&
+                           bottom == drawn.y + sprite->height;
+        const int cropX = whole ? 0 : (left - drawn.x) * scale / outputScale;
+        const int cropY = whole ? 0 : (top - drawn.y) * scale / outputScale;
+        const int cropWidth = whole ? -1 : (right - left) * scale / outputScale;
+        const int cropHeight = whole ? -1 : (bottom - top) * scale / outputScale;
+        bool commit = false;
+        if (cropX != sprite->cropX || cropY != sprite->cropY || cropWidth != sprite->cropWidth ||
+            cropHeight != sprite->cropHeight) {
+            if (whole) {
+                wp_viewport_set_source(sprite->viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                       wl_fixed_from_int(-1), wl_fixed_from_int(-1));
+                wp_viewport_set_destination(sprite->viewport, -1, -1);
+            } else {
+                wp_viewport_set_source(sprite->viewport, wl_fixed_from_int(cropX), wl_fixed_from_int(cropY),
+                                       wl_fixed_from_int(cropWidth), wl_fixed_from_int(cropHeight));
+                wp_viewport_set_destination(sprite->viewport, cropWidth, cropHeight);
+            }
+            sprite->cropX = cropX;
+            sprite->cropY = cropY;
+            sprite->cropWidth = cropWidth;
+            sprite->cropHeight = cropHeight;
+            commit = true;
+        }
+        if (!sprite->attached) {
+            wl_surface_attach(sprite->surface, sprite->buffer.buffer(), 0, 0);
+            wl_surface_damage_buffer(sprite->surface, 0, 0, sprite->buffer.width(), sprite->buffer.height());
+            sprite->attached = true;
+            commit = true;
+        }
+        if (commit) {
+            wl_surface_commit(sprite->surface);
+            changed = true;
+        }
+        if (x != sprite->x || y != sprite->y) {
+            wl_subsurface_set_position(sprite->subsurface, x, y);
+            sprite->x = x;
+            sprite->y = y;
+            changed = true;
+        }
+    }
+    // Balls that are no more.
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (!it->second->seen) {
+            it = sprites_.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    // Later drawn, higher stacked: the oldest ball on top, as drawn.
+    if (order != order_) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            wl_subsurface_place_above(order[i]->subsurface, i == 0 ? parent_ : order[i - 1]->surface);
+        }
+        order_ = std::move(order);
+        changed = true;
+    }
+    return changed;
+}
+
+bool SpriteLayer::showPixels(BITMAP* bitmap, const Damage& damage, bool* failed)
+{
+    if (!pixels_) {
+        pixels_ = std::make_unique<Pixels>();
+        pixels_->surface = wl_compositor_create_surface(globals_.compositor);
+        pixels_->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, pixels_->surface, parent_);
+        wl_subsurface_set_position(pixels_->subsurface, 0, 0);
+        wl_surface_set_buffer_scale(pixels_->surface, outputScale_);
+        wl_region* none = wl_compositor_create_region(globals_.compositor);
+        wl_surface_set_input_region(pixels_->surface, none);
+        wl_region_destroy(none);
+    }
+    Pixels& p = *pixels_;
+    for (int b = 0; b < 2; ++b) {
+        if (damage.everywhere || p.pending[b].size() + static_cast<std::size_t>(damage.count) > MAX_PENDING) {
+            p.everywhere[b] = true;
+            p.pending[b].clear();
+        } else if (!p.everywhere[b]) {
+            p.pending[b].insert(p.pending[b].end(), damage.rects, damage.rects + damage.count);
+        }
+    }
+    int b = !p.buffers[0].busy() ? 0 : !p.buffers[1].busy() ? 1 : -1;
+    // Both still with the compositor: the frame waits, its damage kept.
+    if (b < 0) {
+        return false;
+    }
+    const int scale = scale_;
+    ShmBuffer& buffer = p.buffers[b];
+    const int bufferWidth = roundUp(bitmap->w * scale, outputScale_);
+    const int bufferHeight = roundUp(bitmap->h * scale, outputScale_);
+    if (buffer.width() != bufferWidth || buffer.height() != bufferHeight) {
+        if (!buffer.create(globals_.shm, bufferWidth, bufferHeight, WL_SHM_FORMAT_XRGB8888)) {
+            *failed = true;
+            return false;
+        }
+        p.everywhere[b] = true;
+    }
+    std::vector<DamageRect> whole;
+    if (p.everywhere[b]) {
+        whole.push_back(DamageRect{0, 0, bitmap->w, bitmap->h});
+    }
+    const std::vector<DamageRect>& rects = p.everywhere[b] ? whole : p.pending[b];
+    std::uint32_t* pixels = buffer.pixels();
+    const int stride = buffer.stride();
+    for (const DamageRect& rect : rects) {
+        const int left = std::max(0, rect.x);
+        const int top = std::max(0, rect.y);
+        const int right = std::min(bitmap->w, rect.x + rect.width);
+        const int bottom = std::min(bitmap->h, rect.y + rect.height);
+        if (left >= right || top >= bottom) {
+            continue;
+        }
+        for (int y = top; y < bottom; ++y) {
+            const std::uint16_t* in = row(bitmap, y);
+            std::uint32_t* out = pixels + static_cast<std::size_t>(y) * scale * stride;
+            for (int x = left; x < right; ++x) {
+                std::fill(out + x * scale, out + (x + 1) * scale, 0xff000000u | expand565(in[x]));
+            }
+            for (int k = 1; k < scale; ++k) {
+                std::memcpy(out + static_cast<std::size_t>(k) * stride + left * scale, out + left * scale,
+                            static_cast<std::size_t>(right - left) * scale * 4);
+            }
+        }
+        wl_surface_damage_buffer(p.surface, left * scale, top * scale, (right - left) * scale, (bottom - top) * scale);
+    }
+    wl_surface_attach(p.surface, buffer.buffer(), 0, 0);
+    wl_surface_commit(p.surface);
+    buffer.attached();
+    p.pending[b].clear();
+    p.everywhere[b] = false;
+    return true;
+}
