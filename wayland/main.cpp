@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -46,8 +45,9 @@ constexpr char USAGE[] = "[--count N] [--scale N] [--fps]";
 constexpr int OUTPUT_GONE_STATUS = 3;
 constexpr int LOST_STATUS = 4;
 
-// How long an output's process may take to end when asked.
-constexpr auto END_LIMIT = std::chrono::seconds(2);
+// How long an output's process may take to end when asked: checks 2 ms
+// apart, counted rather than timed.
+constexpr int END_CHECKS = 1000;
 
 struct Options {
     HostedSettings run;
@@ -197,12 +197,12 @@ void Session::endAll()
     for (auto& entry : children_) {
         kill(entry.second.pid, SIGTERM);
     }
-    const auto limit = std::chrono::steady_clock::now() + END_LIMIT;
+    int checks = END_CHECKS;
     for (auto& entry : children_) {
         Child& child = entry.second;
         int raw = 0;
         while (waitpid(child.pid, &raw, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= limit) {
+            if (--checks <= 0) {
                 kill(child.pid, SIGKILL);
                 waitpid(child.pid, &raw, 0);
                 break;

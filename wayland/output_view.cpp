@@ -278,12 +278,29 @@ bool outputGone(HostedView& view)
     return gone;
 }
 
-// The black below every frame: one pixel, stretched over the surface.
-void showBlack(HostedView& view)
+// The black below every frame: a buffer an eighth of the surface's size,
+// stretched over it. An exact factor of two keeps the compositor's fixed-
+// point stretch exact (a single pixel stretched over 1080 rows left the
+// last six unpainted), and a row and a column to spare keep a filter that
+// reads past the edge on black.
+constexpr int BLACK_STRETCH = 8;
+
+bool showBlack(HostedView& view)
 {
+    const int width = view.width / BLACK_STRETCH + 2;
+    const int height = view.height / BLACK_STRETCH + 2;
+    if (view.black.width() != width || view.black.height() != height) {
+        if (!view.black.create(view.globals.shm, width, height, WL_SHM_FORMAT_XRGB8888)) {
+            return false;
+        }
+        std::fill(view.black.pixels(), view.black.pixels() + static_cast<std::size_t>(width) * height, 0xff000000u);
+    }
+    wp_viewport_set_source(view.viewport, 0, 0, wl_fixed_from_double(static_cast<double>(view.width) / BLACK_STRETCH),
+                           wl_fixed_from_double(static_cast<double>(view.height) / BLACK_STRETCH));
     wp_viewport_set_destination(view.viewport, view.width, view.height);
     wl_surface_attach(view.surface, view.black.buffer(), 0, 0);
-    wl_surface_damage_buffer(view.surface, 0, 0, 1, 1);
+    wl_surface_damage_buffer(view.surface, 0, 0, width, height);
+    return true;
 }
 
 }  // namespace
@@ -315,11 +332,6 @@ HostedView* openHostedView(HWND host, const char** whyNot)
     if (g.seat) {
         wl_seat_add_listener(g.seat, &seatListener, view.get());
     }
-    if (!view->black.create(g.shm, 1, 1, WL_SHM_FORMAT_XRGB8888)) {
-        *whyNot = "out of memory for the surface";
-        return nullptr;
-    }
-    view->black.pixels()[0] = 0xff000000u;
     view->surface = wl_compositor_create_surface(g.compositor);
     view->viewport = wp_viewporter_get_viewport(g.viewporter, view->surface);
     view->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view->surface, view->output,
@@ -353,7 +365,10 @@ HostedView* openHostedView(HWND host, const char** whyNot)
         return nullptr;
     }
     view->resized = false;
-    showBlack(*view);
+    if (!showBlack(*view)) {
+        *whyNot = "out of memory for the surface";
+        return nullptr;
+    }
     wl_surface_commit(view->surface);
     view->sprites = std::make_unique<SpriteLayer>(g, view->surface);
     wl_display_flush(g.display);
@@ -405,7 +420,11 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
         if (view->resized) {
             view->resized = false;
             view->sprites->reset();
-            showBlack(*view);
+            if (!showBlack(*view)) {
+                // The run can't go on; it ends with -1 and this said why.
+                reportFailure("out of memory for the surface");
+                return HostedEvent::Lost;
+            }
             wl_surface_commit(view->surface);
             return HostedEvent::Resized;
         }

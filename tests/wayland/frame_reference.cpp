@@ -1,0 +1,52 @@
+// What an output of width x height must show at the start of the hosted
+// run seeded with SEED: the hosted run's first frame (its scene after one
+// tick), enlarged by the run's scale, black where it does not reach, as a
+// binary PPM on standard output.
+//
+//   frame_reference WIDTH HEIGHT SEED [COUNT]
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <allegro.h>
+
+#include "frames/pixels.h"
+#include "scene/scene.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: frame_reference WIDTH HEIGHT SEED [COUNT]\n");
+        return 2;
+    }
+    const int width = std::atoi(argv[1]);
+    const int height = std::atoi(argv[2]);
+    HostedSettings settings;
+    settings.balls = argc == 5 ? std::atoi(argv[4]) : settings.balls;
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(COLOUR_DEPTH);
+    set_gdi_color_format();
+    const int scale = startHostedArea(width, height, settings, static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
+    if (scale == 0) {
+        return 1;
+    }
+    drawScene();
+    std::vector<unsigned char> image(static_cast<std::size_t>(width) * height * 3, 0);
+    for (int y = 0; y < backBuffer->h * scale && y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(backBuffer->line[y / scale]);
+        for (int x = 0; x < backBuffer->w * scale && x < width; ++x) {
+            const std::uint32_t rgb = expand565(row[x / scale]);
+            unsigned char* out = &image[(static_cast<std::size_t>(y) * width + x) * 3];
+            out[0] = static_cast<unsigned char>(rgb >> 16);
+            out[1] = static_cast<unsigned char>(rgb >> 8);
+            out[2] = static_cast<unsigned char>(rgb);
+        }
+    }
+    std::printf("P6\n%d %d\n255\n", width, height);
+    std::fwrite(image.data(), 1, image.size(), stdout);
+    endRun(nullptr, 0);
+    return 0;
+}

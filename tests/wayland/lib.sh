@@ -1,0 +1,84 @@
+# Shared by the Wayland tests: a headless sway of the test's own, run as an
+# unprivileged user (sway will not run as root) with its own runtime
+# directory and configuration, and the programs run as that user beside it.
+# Sourced with VELMORA_WAYLAND, WL_INPUT, FRAME_REFERENCE and FROZEN_TIME_LIB
+# set by CTest.
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+
+WL_USER=nobody
+WL_GROUP=$(id -gn "$WL_USER")
+# The user's own folder: its runtime directory, and copies of the programs
+# (the build may sit where that user can't read).
+WL_HOME=$(mktemp -d /tmp/velmora-wayland.XXXXXX)
+E2E_CLEAN_DIRS+=("$WL_HOME")
+chown "$WL_USER:$WL_GROUP" "$WL_HOME"
+chmod 700 "$WL_HOME"
+WL_RUN=$WL_HOME/run
+# as_wl_user COMMAND...: the command as that user, in the session's
+# environment (no DISPLAY: nothing of X11 is there).
+as_wl_user() { (exec_as_wl_user "$@"); }
+# The same in place of the calling (sub)shell, so that a background job's
+# PID is the command's own.
+exec_as_wl_user() {
+  exec setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" WAYLAND_DISPLAY=wayland-1 \
+    SWAYSOCK="$WL_RUN/sway.sock" "$@"
+}
+as_wl_user mkdir -m 700 "$WL_RUN"
+for program in "$VELMORA_WAYLAND" "$WL_INPUT" "$FROZEN_TIME_LIB"; do
+  install -o "$WL_USER" -m 755 "$program" "$WL_HOME/"
+done
+VW=$WL_HOME/$(basename "$VELMORA_WAYLAND")
+FROZEN=$WL_HOME/$(basename "$FROZEN_TIME_LIB")
+SWAY_PID=
+
+stop_sway() {
+  if [[ -n $SWAY_PID ]]; then
+    kill "$SWAY_PID" 2>/dev/null || true
+    wait "$SWAY_PID" 2>/dev/null || true
+    SWAY_PID=
+  fi
+}
+trap 'stop_sway; e2e_cleanup' EXIT
+
+# start_sway WxH: a headless sway with one output of that size, HEADLESS-1.
+start_sway() {
+  printf 'output HEADLESS-1 mode %s position 0 0\n' "$1" | as_wl_user tee "$WL_HOME/config" >/dev/null
+  setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" SWAYSOCK="$WL_RUN/sway.sock" \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$WL_HOME/config" >"$E2E_TMP/sway.log" 2>&1 &
+  SWAY_PID=$!
+  wait_for 30 "sway's socket" test -S "$WL_RUN/wayland-1"
+  wait_for 30 "sway's IPC" as_wl_user swaymsg -t get_version
+}
+swaymsg_() { as_wl_user swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
+
+# vw_start ARGS...: velmora-wayland as the user, in the background; sets
+# PID. With FROZEN set to a time, its clock stands still there.
+vw_start() {
+  local preload=()
+  [[ -n ${FREEZE_AT:-} ]] && preload=(LD_PRELOAD="$FROZEN" FROZEN_TIME="$FREEZE_AT")
+  (exec_as_wl_user "${preload[@]}" "$VW" "$@" >"$E2E_TMP/vw.log" 2>"$E2E_TMP/vw.err") &
+  PID=$!
+  E2E_PIDS+=("$PID")
+}
+
+# grab OUTPUT FILE: a screenshot of the output.
+grab() {
+  as_wl_user grim -o "$1" "$WL_RUN/grab.png" && cp "$WL_RUN/grab.png" "$2"
+}
+# shows_discs OUTPUT [N]: N (10) discs on the output.
+shows_discs() {
+  grab "$1" "$E2E_TMP/probe.png" || return 1
+  (($(disc_count "$E2E_TMP/probe.png") == ${2:-10}))
+}
+# lit OUTPUT: something other than black on the output.
+lit() {
+  grab "$1" "$E2E_TMP/probe.png" || return 1
+  (($(lit_pixels "$E2E_TMP/probe.png") > 300))
+}
+# The programs of the user's that run now, by name.
+running() { pgrep -u "$WL_USER" -f "$1" >/dev/null; }
+# The output's global, as the compositor names it to every client.
+output_global() { as_wl_user "$WL_HOME/wl_input" outputs | awk -v name="$1" '$2 == name { print $1 }'; }

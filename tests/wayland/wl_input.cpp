@@ -1,0 +1,143 @@
+// The tests' hand on a headless compositor, which has no input devices of
+// its own: a virtual pointer that moves, clicks and scrolls, and a list of
+// the outputs with their globals' names (the seed of each output's scene).
+//
+//   wl_input outputs            one line an output: GLOBAL NAME
+//   wl_input hold SECONDS       a pointer that exists and does nothing
+//   wl_input motion DX DY       moves the pointer by DX, DY
+//   wl_input click              presses and releases the left button
+//   wl_input scroll             one step of the wheel
+//
+// A new device's first events can be lost while the compositor sets it
+// up: each command waits a moment after making it.
+
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include <wayland-client.h>
+
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace {
+
+struct State {
+    wl_seat* seat = nullptr;
+    zwlr_virtual_pointer_manager_v1* manager = nullptr;
+    std::map<std::uint32_t, std::string> outputs;
+    std::map<wl_output*, std::uint32_t> names;
+};
+
+void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    const char*, const char*, std::int32_t)
+{
+}
+void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void outputDone(void*, wl_output*) {}
+void outputScale(void*, wl_output*, std::int32_t) {}
+void outputName(void* data, wl_output* output, const char* name)
+{
+    auto* state = static_cast<State*>(data);
+    state->outputs[state->names[output]] = name;
+}
+void outputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener outputListener = {outputGeometry, outputMode, outputDone, outputScale, outputName,
+                                           outputDescription};
+
+void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    auto* state = static_cast<State*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !state->seat) {
+        state->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+        state->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        state->outputs[name] = "?";
+        if (version >= 4) {
+            auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 4));
+            state->names[output] = name;
+            wl_output_add_listener(output, &outputListener, state);
+        }
+    }
+}
+void globalRemove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener registryListener = {global, globalRemove};
+
+std::uint32_t now()
+{
+    return static_cast<std::uint32_t>(time(nullptr) * 1000);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: wl_input outputs | hold SECONDS | motion DX DY | click | scroll\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        return usage();
+    }
+    const std::string command = argv[1];
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "wl_input: no Wayland display\n");
+        return 1;
+    }
+    State state;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &state);
+    wl_display_roundtrip(display);
+    wl_display_roundtrip(display);
+    if (command == "outputs") {
+        for (const auto& [name, output] : state.outputs) {
+            std::printf("%u %s\n", name, output.c_str());
+        }
+        return 0;
+    }
+    if (!state.manager) {
+        std::fprintf(stderr, "wl_input: the compositor has no virtual pointer\n");
+        return 1;
+    }
+    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(state.manager, state.seat);
+    wl_display_roundtrip(display);
+    usleep(300000);
+    if (command == "hold" && argc == 3) {
+        sleep(static_cast<unsigned>(std::atoi(argv[2])));
+    } else if (command == "motion" && argc == 4) {
+        zwlr_virtual_pointer_v1_motion(pointer, now(), wl_fixed_from_int(std::atoi(argv[2])),
+                                       wl_fixed_from_int(std::atoi(argv[3])));
+        zwlr_virtual_pointer_v1_frame(pointer);
+    } else if (command == "click") {
+        zwlr_virtual_pointer_v1_button(pointer, now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        wl_display_roundtrip(display);
+        usleep(50000);
+        zwlr_virtual_pointer_v1_button(pointer, now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        zwlr_virtual_pointer_v1_frame(pointer);
+    } else if (command == "scroll") {
+        zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+        zwlr_virtual_pointer_v1_axis_discrete(pointer, now(), WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15),
+                                              1);
+        zwlr_virtual_pointer_v1_frame(pointer);
+    } else {
+        return usage();
+    }
+    wl_display_roundtrip(display);
+    usleep(100000);
+    zwlr_virtual_pointer_v1_destroy(pointer);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+    return 0;
+}
