@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,7 +104,10 @@ bool connectToCompositor(WaylandGlobals& g, const char** whyNot)
     }
     g.display = wl_display_connect(nullptr);
     if (!g.display) {
-        *whyNot = "cannot connect to the Wayland display (WAYLAND_DISPLAY): no compositor answers there";
+        static char reason[256];
+        std::snprintf(reason, sizeof reason, "cannot connect to the Wayland display %.160s: no compositor answers there",
+                      name);
+        *whyNot = reason;
         return false;
     }
     g.registry = wl_display_get_registry(g.display);

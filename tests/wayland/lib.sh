@@ -19,10 +19,15 @@ WL_RUN=$WL_HOME/run
 as_wl_user() { (exec_as_wl_user "$@"); }
 # The same in place of the calling (sub)shell, so that a background job's
 # PID is the command's own.
+# The sanitizers' settings, where the build has them, go along.
+WL_PASSED=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  [[ -n ${!name:-} ]] && WL_PASSED+=("$name=${!name}")
+done
 exec_as_wl_user() {
   exec setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" WAYLAND_DISPLAY=wayland-1 \
-    SWAYSOCK="$WL_RUN/sway.sock" "$@"
+    SWAYSOCK="$WL_RUN/sway.sock" "${WL_PASSED[@]}" "$@"
 }
 as_wl_user mkdir -m 700 "$WL_RUN"
 for program in "$VELMORA_WAYLAND" "$WL_INPUT" "$FROZEN_TIME_LIB"; do
@@ -58,7 +63,10 @@ swaymsg_() { as_wl_user swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
 # PID. With FROZEN set to a time, its clock stands still there.
 vw_start() {
   local preload=()
-  [[ -n ${FREEZE_AT:-} ]] && preload=(LD_PRELOAD="$FROZEN" FROZEN_TIME="$FREEZE_AT")
+  # The sanitizers' runtime wants to come first; the clock's stand-in
+  # only replaces two calls, which it does not mind.
+  [[ -n ${FREEZE_AT:-} ]] && preload=(LD_PRELOAD="$FROZEN" FROZEN_TIME="$FREEZE_AT"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
   (exec_as_wl_user "${preload[@]}" "$VW" "$@" >"$E2E_TMP/vw.log" 2>"$E2E_TMP/vw.err") &
   PID=$!
   E2E_PIDS+=("$PID")
@@ -78,7 +86,7 @@ lit() {
   grab "$1" "$E2E_TMP/probe.png" || return 1
   (($(lit_pixels "$E2E_TMP/probe.png") > 300))
 }
-# The programs of the user's that run now, by name.
-running() { pgrep -u "$WL_USER" -f "$1" >/dev/null; }
+# Whether the user runs the command (its whole command line) now.
+running() { pgrep -u "$WL_USER" -xf "$1" >/dev/null; }
 # The output's global, as the compositor names it to every client.
 output_global() { as_wl_user "$WL_HOME/wl_input" outputs | awk -v name="$1" '$2 == name { print $1 }'; }
