@@ -100,15 +100,30 @@ int main(int argc, char** argv)
     wl_registry_add_listener(registry, &registryListener, &state);
     wl_display_roundtrip(display);
     wl_display_roundtrip(display);
+    // What the connection holds goes with it.
+    const auto finish = [&](int status) {
+        for (const auto& entry : state.names) {
+            wl_output_destroy(entry.first);
+        }
+        if (state.manager) {
+            zwlr_virtual_pointer_manager_v1_destroy(state.manager);
+        }
+        if (state.seat) {
+            wl_seat_destroy(state.seat);
+        }
+        wl_registry_destroy(registry);
+        wl_display_disconnect(display);
+        return status;
+    };
     if (command == "outputs") {
         for (const auto& [name, output] : state.outputs) {
             std::printf("%u %s\n", name, output.c_str());
         }
-        return 0;
+        return finish(0);
     }
     if (!state.manager) {
         std::fprintf(stderr, "wl_input: the compositor has no virtual pointer\n");
-        return 1;
+        return finish(1);
     }
     zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(state.manager, state.seat);
     wl_display_roundtrip(display);
@@ -132,12 +147,13 @@ int main(int argc, char** argv)
                                               1);
         zwlr_virtual_pointer_v1_frame(pointer);
     } else {
+        zwlr_virtual_pointer_v1_destroy(pointer);
+        finish(2);
         return usage();
     }
     wl_display_roundtrip(display);
     usleep(100000);
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
-    wl_display_disconnect(display);
-    return 0;
+    return finish(0);
 }
