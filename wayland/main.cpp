@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,12 +155,18 @@ void Session::start(std::uint32_t output)
         pointers.push_back(arg.data());
     }
     pointers.push_back(nullptr);
+    const pid_t session = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         reportFailure("cannot start the process for output %u: %s", output, std::strerror(errno));
         return;
     }
     if (pid == 0) {
+        // A session that is killed takes its outputs' processes along.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != session) {
+            _exit(0);
+        }
         execv("/proc/self/exe", pointers.data());
         reportFailure("cannot run itself for output %u: %s", output, std::strerror(errno));
         _exit(255);

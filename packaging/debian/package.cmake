@@ -18,10 +18,12 @@ velmora_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG changelog.gz)
 velmora_gzip(${PROJECT_BINARY_DIR}/changelog.Debian changelog.Debian.gz)
 add_custom_target(compressed_documents ALL DEPENDS velmora.6.gz changelog.gz changelog.Debian.gz)
 
-# The manual page in section 6, with the games; the adapter's page is a
-# link to the same one.
+# The manual page in section 6, with the games; the adapter's and the
+# Wayland saver's pages are links to the same one.
 install(FILES ${PROJECT_BINARY_DIR}/velmora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(CODE "file(CREATE_LINK velmora.6.gz \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/velmora-hack.6.gz\" SYMBOLIC)")
+foreach(page velmora-hack velmora-wayland)
+  install(CODE "file(CREATE_LINK velmora.6.gz \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/${page}.6.gz\" SYMBOLIC)")
+endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
 # What only the Debian package holds: its own changelog and the reasons for
@@ -49,7 +51,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/debian/
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver, swayidle")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -2,7 +2,8 @@
 # The Debian package: lintian at its strictest finds nothing that has no
 # override; every file is where Debian keeps it; the control fields are a
 # maintainer's; the binaries are stripped and hardened; the hack installed
-# from it runs on a test window.
+# from it runs on a test window; velmora-wayland's library is among its
+# dependencies.
 source "$(dirname "$0")/../lib.sh"
 : "${BUILD_DIR:?}" "${CPACK:?}"
 
@@ -46,10 +47,12 @@ while read -r kind path; do
 done <<'PATHS'
 x /usr/bin/velmora
 x /usr/libexec/xscreensaver/velmora-hack
+x /usr/bin/velmora-wayland
 f /usr/share/xscreensaver/config/velmora-hack.xml
 f /usr/share/applications/screensavers/velmora.desktop
 z /usr/share/man/man6/velmora.6.gz
 l /usr/share/man/man6/velmora-hack.6.gz
+l /usr/share/man/man6/velmora-wayland.6.gz
 f /usr/share/doc/velmora/copyright
 z /usr/share/doc/velmora/changelog.gz
 z /usr/share/doc/velmora/changelog.Debian.gz
@@ -77,7 +80,9 @@ for path in /usr/libexec/xscreensaver/velmora-hack /usr/share/xscreensaver/confi
 done
 note "manual page: groff -ww clean, no path broken at 80 columns"
 
-for program in /usr/bin/velmora /usr/libexec/xscreensaver/velmora-hack; do
+depends=$(field Depends)
+grep -q 'libwayland-client0' <<<"$depends" || fail "depends: $depends (no libwayland-client0)"
+for program in /usr/bin/velmora /usr/libexec/xscreensaver/velmora-hack /usr/bin/velmora-wayland; do
   sections=$(readelf -S -W "$root$program")
   ! grep -qE ' \.(symtab|comment|debug_info) ' <<<"$sections" || fail "$program is not stripped"
   readelf -d "$root$program" | grep -q 'Flags:.*NOW.*PIE' || fail "$program: not PIE with bind-now"
