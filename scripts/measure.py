@@ -3,8 +3,8 @@
 
 Usage: measure.py BUILD_DIR HACKS_DIR SECONDS ROUNDS [SIZE,...]
 
-With sizes (such as 1920x1080,preview), only those comparisons run: a
-quick look while working, not figures to keep.
+With sizes (such as 1920x1080,preview,wayland), only those comparisons
+run: a quick look while working, not figures to keep.
 
 Each program runs on an X server of its own (Xvfb, 24-bit), so that the
 server's share is its alone. The programs of one comparison (one screen
@@ -20,6 +20,9 @@ Beside them at each screen size runs the floor (bench/copy_floor): balls
 of the same sizes and speeds with nothing done a frame but one wake-up and
 each moved ball's box copied, about the least this picture can cost. Its
 ratio to the cheapest peer shows how far below the peers the picture allows.
+
+Last, velmora-wayland under a headless sway beside velmora-hack on Xvfb
+(measure_wayland.py).
 """
 
 import os
@@ -28,6 +31,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import measure_wayland
 
 SIZES = ["3840x2160", "2560x1440", "1920x1080", "640x480", "320x240"]
 PEERS = ["attraction", "grav", "bouboule"]
@@ -202,8 +207,19 @@ def main():
                   f" over the cheapest peer of the same round: {over(row, name)}")
         print()
     row = rows.get(preview)
-    if not row:
-        return
+    if row:
+        print_preview(row, preview, rounds, groups, rows)
+    if not only or "wayland" in only:
+        # sway runs as another user, who must reach its folder.
+        with tempfile.TemporaryDirectory() as work:
+            os.chmod(work, 0o755)
+            print()
+            measure_wayland.report(build, seconds, rounds, work,
+                                   lambda text: print(text, file=sys.stderr, flush=True))
+
+
+def print_preview(row, preview, rounds, groups, rows):
+    total = lambda f: f[0] + f[1]
     mine, peer = row["velmora /p"], row[PREVIEW_PEER]
     ratios = [total(mine[r]) / total(peer[r]) for r in range(rounds)]
     print(f"| window | velmora /p | {PREVIEW_PEER} | ratio |")

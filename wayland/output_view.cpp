@@ -45,7 +45,6 @@ struct HostedView {
     int outputScale = 1;
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
-    wp_viewport* viewport = nullptr;
     ShmBuffer black;
     // The surface's size in its own (logical) pixels, as last configured.
     int width = 0;
@@ -77,9 +76,6 @@ struct HostedView {
         }
         if (touch) {
             wl_touch_destroy(touch);
-        }
-        if (viewport) {
-            wp_viewport_destroy(viewport);
         }
         if (layer) {
             zwlr_layer_surface_v1_destroy(layer);
@@ -278,26 +274,21 @@ bool outputGone(HostedView& view)
     return gone;
 }
 
-// The black below every frame: a buffer an eighth of the surface's size,
-// stretched over it. An exact factor of two keeps the compositor's fixed-
-// point stretch exact (a single pixel stretched over 1080 rows left the
-// last six unpainted), and a row and a column to spare keep a filter that
-// reads past the edge on black.
-constexpr int BLACK_STRETCH = 8;
-
+// The black below every frame: a buffer of the surface's whole size that
+// the program never writes. Its memory is an empty file, black as it
+// stands (XRGB zero), so it takes none of the program's memory, and the
+// compositor copies it where balls moved without stretching anything
+// (a stretched one-pixel buffer cost the compositor several times more).
 bool showBlack(HostedView& view)
 {
-    const int width = view.width / BLACK_STRETCH + 2;
-    const int height = view.height / BLACK_STRETCH + 2;
+    const int width = view.width * view.outputScale;
+    const int height = view.height * view.outputScale;
     if (view.black.width() != width || view.black.height() != height) {
         if (!view.black.create(view.globals.shm, width, height, WL_SHM_FORMAT_XRGB8888)) {
             return false;
         }
-        std::fill(view.black.pixels(), view.black.pixels() + static_cast<std::size_t>(width) * height, 0xff000000u);
     }
-    wp_viewport_set_source(view.viewport, 0, 0, wl_fixed_from_double(static_cast<double>(view.width) / BLACK_STRETCH),
-                           wl_fixed_from_double(static_cast<double>(view.height) / BLACK_STRETCH));
-    wp_viewport_set_destination(view.viewport, view.width, view.height);
+    wl_surface_set_buffer_scale(view.surface, view.outputScale);
     wl_surface_attach(view.surface, view.black.buffer(), 0, 0);
     wl_surface_damage_buffer(view.surface, 0, 0, width, height);
     return true;
@@ -333,7 +324,6 @@ HostedView* openHostedView(HWND host, const char** whyNot)
         wl_seat_add_listener(g.seat, &seatListener, view.get());
     }
     view->surface = wl_compositor_create_surface(g.compositor);
-    view->viewport = wp_viewporter_get_viewport(g.viewporter, view->surface);
     view->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view->surface, view->output,
                                                          ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "velmora");
     zwlr_layer_surface_v1_add_listener(view->layer, &layerListener, view.get());
