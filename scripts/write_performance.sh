@@ -61,6 +61,21 @@ the least that a program showing these pixels can cost: where its ratio to
 the cheapest peer is near 1, no such program is much cheaper than the
 peers, and what Velmora costs above the floor is its own.
 
+The Wayland table puts \`velmora-wayland\` under a headless sway (pixman
+renderer, one output of the screen's size) beside \`velmora-hack --root\`
+on an Xvfb of the same size, with 10 balls, all at the same time with a
+server each: the program's CPU (for \`velmora-wayland\` its session and its
+output's process), the server's (sway, or Xvfb), the frames shown a second
+(counted by \`bench/frame_counter\`, preloaded: \`velmora-wayland\`'s frame
+callbacks asked for, \`velmora-hack\`'s sleeps, one a frame), and resident
+memory. Beside them run sway with no client, and two floors of the picture
+(\`bench/wayland_floor\`) on sways of their own: boxes of the balls' sizes
+and speeds over a black layer surface, moved as opaque subsurfaces, or
+written into one surface with only their boxes damaged, which is the least
+any client could make a compositor do for this picture. Last,
+\`velmora-wayland\` alone with its compositor stopped (SIGSTOP), when no frame
+callback can come.
+
 EOF
   cat "$work/measure.txt"
   cat <<EOF
@@ -100,6 +115,16 @@ the pixels that change: at larger scales each ball covers more of them,
 and the server's share grows with the square of the scale. Any other
 frame (the frame-rate text, say) is compared with what the window last
 received, and only the areas that differ go, through shared memory.
+
+On Wayland, \`velmora-wayland\` hands the compositor what it can compose by
+itself: a black surface over the whole output, whose buffer the program
+never writes, and a subsurface for each ball, with its enlarged image sent
+once and moved where the ball moved, stacked in drawing order. A frame is
+a request for each ball that moved and one commit, and it goes only when
+the compositor's last frame callback has come; while none comes the
+program sleeps on the compositor's socket. What the compositor spends to
+show moving boxes is the most of the cost: the floors show how much any
+client costs it for this picture.
 EOF
 } >"$out"
 echo "wrote $out"
