@@ -151,6 +151,7 @@ void Session::start(std::uint32_t output)
     std::vector<std::string> args = {argv_[0], "--output-id", std::to_string(output)};
     args.insert(args.end(), argv_.begin() + 1, argv_.end());
     std::vector<char*> pointers;
+    pointers.reserve(args.size() + 1);
     for (std::string& arg : args) {
         pointers.push_back(arg.data());
     }

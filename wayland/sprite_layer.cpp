@@ -183,7 +183,7 @@ SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* fail
         const std::uint16_t* in = row(image, y);
         for (int x = 0; x < image->w; ++x) {
             const std::uint32_t value = in[x] == mask ? 0u : 0xff000000u | expand565(in[x]);
-            std::fill(out + x * scale, out + (x + 1) * scale, value);
+            std::fill_n(out + static_cast<std::size_t>(x) * scale, scale, value);
         }
         for (int k = 1; k < scale; ++k) {
             std::memcpy(out + static_cast<std::size_t>(k) * stride, out, static_cast<std::size_t>(image->w) * scale * 4);
@@ -357,10 +357,11 @@ bool SpriteLayer::showPixels(BITMAP* bitmap, const Damage& damage, bool* failed)
             const std::uint16_t* in = row(bitmap, y);
             std::uint32_t* out = pixels + static_cast<std::size_t>(y) * scale * stride;
             for (int x = left; x < right; ++x) {
-                std::fill(out + x * scale, out + (x + 1) * scale, 0xff000000u | expand565(in[x]));
+                std::fill_n(out + static_cast<std::size_t>(x) * scale, scale, 0xff000000u | expand565(in[x]));
             }
+            const std::size_t first = static_cast<std::size_t>(left) * scale;
             for (int k = 1; k < scale; ++k) {
-                std::memcpy(out + static_cast<std::size_t>(k) * stride + left * scale, out + left * scale,
+                std::memcpy(out + static_cast<std::size_t>(k) * stride + first, out + first,
                             static_cast<std::size_t>(right - left) * scale * 4);
             }
         }
