@@ -38,6 +38,9 @@ OutputEnding lastEnding = OutputEnding::None;
 
 }  // namespace
 
+// Each target defines the view that posix_host.h declares, for programs of
+// its own: the X11 one never meets this one.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct HostedView {
     WaylandGlobals globals;
     std::uint32_t outputName = 0;

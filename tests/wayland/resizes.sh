@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # 200 resizes of an output while velmora-wayland covers it: the output's
-# process keeps its resident memory and its open descriptors flat, leaves
-# no shared-memory file, and still shows its balls at the last size.
+# process keeps its resident memory and its open descriptors flat, holds
+# no shared-memory file (its buffers are anonymous files, which go with
+# it), and still shows its balls at the last size.
 source "$(dirname "$0")/lib.sh"
 start_sway 1280x720
 vw_start
 wait_for 30 "the saver's balls" lit HEADLESS-1
-output_pid() { pgrep -u "$WL_USER" -f -- "--output-id" | head -n1; }
+# The session's one child, the output's process.
+output_pid() { pgrep -P "$PID" | head -n1; }
 wait_for 10 "the output's process" output_pid
 child=$(output_pid)
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$child/status"; }
@@ -38,9 +40,10 @@ note "after 20 resizes: ${rss_before} KiB resident, $fds_before descriptors; aft
 # A frame's own buffers come and go with the size; what stays is flat to
 # within a few pages of the allocator's.
 ((rss_after <= rss_before + 1024)) || fail "resident memory grew from $rss_before KiB to $rss_after KiB"
-left=$(find /dev/shm -user "$WL_USER" 2>/dev/null | wc -l)
-((left == 0)) || fail "$left shared-memory files of the user's in /dev/shm"
+shm=$(find "/proc/$child/fd" -mindepth 1 -lname '/dev/shm/*' | wc -l)
+((shm == 0)) || fail "the output's process holds $shm files in /dev/shm"
 kill -TERM "$PID"
 expect_exit "$PID" 0 10
-note "no shared-memory file; SIGTERM: 0"
+[[ ! -e /proc/$child ]] || fail "the output's process outlived its session"
+note "no file in /dev/shm held; SIGTERM: 0, the output's process gone too"
 echo "PASS"
