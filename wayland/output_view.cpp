@@ -2,9 +2,8 @@
 // overlay layer over the whole output, black until its first frame, with
 // the frames given as subsurfaces (sprite_layer.h). Frames go only when
 // the compositor's last frame callback has come, so an output that is off
-// or covered costs nothing: the wait sleeps on the socket alone. Any key,
-// button, scroll, touch or pointer motion that moves the pointer ends the
-// run.
+// or covered costs nothing: the wait sleeps on the socket alone. Input
+// (seat_input.h) ends the run.
 //
 // The host given to openHostedView is the compositor's name of the
 // output's global, as the registry gives it. A lost compositor is not said
@@ -24,6 +23,7 @@
 #include "viewporter-client-protocol.h"
 #include "wayland/globals.h"
 #include "wayland/output_view.h"
+#include "wayland/seat_input.h"
 #include "wayland/shm_buffer.h"
 #include "wayland/sprite_layer.h"
 #include "wayland/layer_shell.h"
@@ -56,13 +56,7 @@ struct HostedView {
     bool resized = false;
     wl_callback* frame = nullptr;
     OutputEnding ending = OutputEnding::None;
-    wl_keyboard* keyboard = nullptr;
-    wl_pointer* pointer = nullptr;
-    wl_touch* touch = nullptr;
-    // Where the pointer entered or last was; a motion elsewhere is input.
-    bool pointerKnown = false;
-    wl_fixed_t pointerX = 0;
-    wl_fixed_t pointerY = 0;
+    SeatInput input;
     std::unique_ptr<SpriteLayer> sprites;
 
     ~HostedView()
@@ -70,15 +64,6 @@ struct HostedView {
         sprites.reset();
         if (frame) {
             wl_callback_destroy(frame);
-        }
-        if (keyboard) {
-            wl_keyboard_destroy(keyboard);
-        }
-        if (pointer) {
-            wl_pointer_destroy(pointer);
-        }
-        if (touch) {
-            wl_touch_destroy(touch);
         }
         if (layer) {
             zwlr_layer_surface_v1_destroy(layer);
@@ -155,118 +140,6 @@ void frameDone(void* data, wl_callback* callback, std::uint32_t)
 }
 const wl_callback_listener frameListener = {frameDone};
 
-// ---------------------------------------------------------------------------
-// Input: what a person does ends the run; what the compositor does (focus,
-// the pointer's entry when the surface maps) does not.
-
-HostedView* viewOf(void* data)
-{
-    return static_cast<HostedView*>(data);
-}
-
-void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
-{
-    close(fd);
-}
-void keyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void keyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
-{
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
-        viewOf(data)->end(OutputEnding::Input);
-    }
-}
-void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-const wl_keyboard_listener keyboardListener = {keymap, keyboardEnter, keyboardLeave, key, modifiers, repeatInfo};
-
-void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y)
-{
-    HostedView* view = viewOf(data);
-    view->pointerKnown = true;
-    view->pointerX = x;
-    view->pointerY = y;
-    // No pointer over the saver.
-    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-}
-void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
-{
-    viewOf(data)->pointerKnown = false;
-}
-void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
-{
-    HostedView* view = viewOf(data);
-    if (view->pointerKnown && (x != view->pointerX || y != view->pointerY)) {
-        view->end(OutputEnding::Input);
-    }
-    view->pointerKnown = true;
-    view->pointerX = x;
-    view->pointerY = y;
-}
-void pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
-{
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-        viewOf(data)->end(OutputEnding::Input);
-    }
-}
-void pointerAxis(void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t value)
-{
-    if (value != 0) {
-        viewOf(data)->end(OutputEnding::Input);
-    }
-}
-void pointerFrame(void*, wl_pointer*) {}
-void axisSource(void*, wl_pointer*, std::uint32_t) {}
-void axisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
-void axisDiscrete(void* data, wl_pointer*, std::uint32_t, std::int32_t steps)
-{
-    if (steps != 0) {
-        viewOf(data)->end(OutputEnding::Input);
-    }
-}
-void axisValue120(void* data, wl_pointer*, std::uint32_t, std::int32_t value)
-{
-    if (value != 0) {
-        viewOf(data)->end(OutputEnding::Input);
-    }
-}
-const wl_pointer_listener pointerListener = {pointerEnter, pointerLeave, pointerMotion, pointerButton,
-                                             pointerAxis,  pointerFrame, axisSource,    axisStop,
-                                             axisDiscrete, axisValue120};
-
-void touchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface*, std::int32_t, wl_fixed_t,
-               wl_fixed_t)
-{
-    viewOf(data)->end(OutputEnding::Input);
-}
-void touchUp(void*, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t) {}
-void touchMotion(void*, wl_touch*, std::uint32_t, std::int32_t, wl_fixed_t, wl_fixed_t) {}
-void touchFrame(void*, wl_touch*) {}
-void touchCancel(void*, wl_touch*) {}
-void touchShape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
-void touchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
-const wl_touch_listener touchListener = {touchDown,   touchUp,    touchMotion,     touchFrame,
-                                         touchCancel, touchShape, touchOrientation};
-
-void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
-{
-    HostedView* view = viewOf(data);
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !view->keyboard) {
-        view->keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(view->keyboard, &keyboardListener, view);
-    }
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !view->pointer) {
-        view->pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(view->pointer, &pointerListener, view);
-    }
-    if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !view->touch) {
-        view->touch = wl_seat_get_touch(seat);
-        wl_touch_add_listener(view->touch, &touchListener, view);
-    }
-}
-void seatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener seatListener = {seatCapabilities, seatName};
-
 // What the registry says meanwhile: the output's going ends the run.
 bool outputGone(HostedView& view)
 {
@@ -324,7 +197,7 @@ HostedView* openHostedView(HWND host, const char** whyNot)
         wl_registry_bind(g.registry, found->first, &wl_output_interface, std::min(found->second, OUTPUT_VERSION)));
     wl_output_add_listener(view->output, &outputListener, view.get());
     if (g.seat) {
-        wl_seat_add_listener(g.seat, &seatListener, view.get());
+        view->input.watch(g.seat);
     }
     view->surface = wl_compositor_create_surface(g.compositor);
     view->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view->surface, view->output,
@@ -341,7 +214,7 @@ HostedView* openHostedView(HWND host, const char** whyNot)
     // The first configure gives the size; the output's scale comes with
     // the output's own events in the same round.
     while (!view->configured && view->ending == OutputEnding::None) {
-        if (terminationRequested()) {
+        if (terminationRequested() || view->input.seen()) {
             view->end(OutputEnding::Input);
             break;
         }
@@ -396,7 +269,7 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
 {
     WaylandGlobals& g = view->globals;
     for (;;) {
-        if (terminationRequested()) {
+        if (terminationRequested() || view->input.seen()) {
             view->end(OutputEnding::Input);
         }
         if (outputGone(*view)) {

@@ -45,6 +45,7 @@ add_executable(velmora-wayland
   wayland/globals.cpp
   wayland/main.cpp
   wayland/output_view.cpp
+  wayland/seat_input.cpp
   wayland/shm_buffer.cpp
   wayland/sprite_layer.cpp
 )
@@ -54,7 +55,8 @@ target_link_libraries(velmora-wayland PRIVATE velmora_core velmora_posix velmora
 velmora_target_options(velmora-wayland)
 
 list(APPEND VELMORA_SOURCES
-  wayland/globals.cpp wayland/main.cpp wayland/output_view.cpp wayland/shm_buffer.cpp wayland/sprite_layer.cpp
+  wayland/globals.cpp wayland/main.cpp wayland/output_view.cpp wayland/seat_input.cpp wayland/shm_buffer.cpp
+  wayland/sprite_layer.cpp
 )
 
 include(GNUInstallDirs)

@@ -1,0 +1,140 @@
+// What a person does on the seat: a key, a button, a scroll, a touch, a
+// pointer that moves. What the compositor does (focus, the pointer's entry
+// as a surface maps under it, a motion to where the pointer already is)
+// is no input.
+
+#include "wayland/seat_input.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace {
+
+SeatInput* inputOf(void* data)
+{
+    return static_cast<SeatInput*>(data);
+}
+
+void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
+{
+    close(fd);
+}
+void keyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void keyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
+{
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+        inputOf(data)->saw();
+    }
+}
+void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+const wl_keyboard_listener keyboardListener = {keymap, keyboardEnter, keyboardLeave, key, modifiers, repeatInfo};
+
+void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y)
+{
+    SeatInput* view = inputOf(data);
+    view->pointerKnown = true;
+    view->pointerX = x;
+    view->pointerY = y;
+    // No pointer over the saver.
+    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+}
+void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
+{
+    inputOf(data)->pointerKnown = false;
+}
+void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
+{
+    SeatInput* view = inputOf(data);
+    if (view->pointerKnown && (x != view->pointerX || y != view->pointerY)) {
+        view->saw();
+    }
+    view->pointerKnown = true;
+    view->pointerX = x;
+    view->pointerY = y;
+}
+void pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
+{
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        inputOf(data)->saw();
+    }
+}
+void pointerAxis(void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t value)
+{
+    if (value != 0) {
+        inputOf(data)->saw();
+    }
+}
+void pointerFrame(void*, wl_pointer*) {}
+void axisSource(void*, wl_pointer*, std::uint32_t) {}
+void axisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void axisDiscrete(void* data, wl_pointer*, std::uint32_t, std::int32_t steps)
+{
+    if (steps != 0) {
+        inputOf(data)->saw();
+    }
+}
+void axisValue120(void* data, wl_pointer*, std::uint32_t, std::int32_t value)
+{
+    if (value != 0) {
+        inputOf(data)->saw();
+    }
+}
+const wl_pointer_listener pointerListener = {pointerEnter, pointerLeave, pointerMotion, pointerButton,
+                                             pointerAxis,  pointerFrame, axisSource,    axisStop,
+                                             axisDiscrete, axisValue120};
+
+void touchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface*, std::int32_t, wl_fixed_t,
+               wl_fixed_t)
+{
+    inputOf(data)->saw();
+}
+void touchUp(void*, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t) {}
+void touchMotion(void*, wl_touch*, std::uint32_t, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+void touchFrame(void*, wl_touch*) {}
+void touchCancel(void*, wl_touch*) {}
+void touchShape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+void touchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
+const wl_touch_listener touchListener = {touchDown,   touchUp,    touchMotion,     touchFrame,
+                                         touchCancel, touchShape, touchOrientation};
+
+void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
+{
+    SeatInput* view = inputOf(data);
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !view->keyboard) {
+        view->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(view->keyboard, &keyboardListener, view);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !view->pointer) {
+        view->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(view->pointer, &pointerListener, view);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !view->touch) {
+        view->touch = wl_seat_get_touch(seat);
+        wl_touch_add_listener(view->touch, &touchListener, view);
+    }
+}
+void seatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener seatListener = {seatCapabilities, seatName};
+
+}  // namespace
+
+SeatInput::~SeatInput()
+{
+    if (keyboard) {
+        wl_keyboard_destroy(keyboard);
+    }
+    if (pointer) {
+        wl_pointer_destroy(pointer);
+    }
+    if (touch) {
+        wl_touch_destroy(touch);
+    }
+}
+
+void SeatInput::watch(wl_seat* seat)
+{
+    wl_seat_add_listener(seat, &seatListener, this);
+}
