@@ -39,7 +39,11 @@ note "after 20 resizes: ${rss_before} KiB resident, $fds_before descriptors; aft
 ((fds_after <= fds_before)) || fail "descriptors grew from $fds_before to $fds_after"
 # A frame's own buffers come and go with the size; what stays is flat to
 # within a few pages of the allocator's.
-((rss_after <= rss_before + 1024)) || fail "resident memory grew from $rss_before KiB to $rss_after KiB"
+# (A sanitizer build keeps what is freed in quarantine: its memory grows
+# by design, and only the descriptors are judged there.)
+if [[ -z ${ASAN_OPTIONS:-} ]]; then
+  ((rss_after <= rss_before + 1024)) || fail "resident memory grew from $rss_before KiB to $rss_after KiB"
+fi
 shm=$(find "/proc/$child/fd" -mindepth 1 -lname '/dev/shm/*' | wc -l)
 ((shm == 0)) || fail "the output's process holds $shm files in /dev/shm"
 kill -TERM "$PID"
