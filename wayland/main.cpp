@@ -189,6 +189,10 @@ bool Session::ended(std::uint32_t output, int* status)
     if (child.outputGone || code == OUTPUT_GONE_STATUS) {
         return true;
     }
+    if (WIFSIGNALED(raw)) {
+        // It could not say why itself.
+        reportFailure("the process for output %u ended with signal %d", output, WTERMSIG(raw));
+    }
     if (code == LOST_STATUS) {
         reportFailure("lost the Wayland display: the compositor has gone");
         *status = 255;
