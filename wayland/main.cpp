@@ -33,7 +33,6 @@
 #include "posix/termination.h"
 #include "shell/hosted_options.h"
 #include "shell/shell.h"
-#include "shell/window_number.h"
 #include "wayland/globals.h"
 #include "wayland/output_view.h"
 

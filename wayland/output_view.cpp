@@ -20,7 +20,6 @@
 
 #include "posix/posix_host.h"
 #include "posix/termination.h"
-#include "viewporter-client-protocol.h"
 #include "wayland/globals.h"
 #include "wayland/output_view.h"
 #include "wayland/seat_input.h"

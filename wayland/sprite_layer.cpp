@@ -113,11 +113,6 @@ void SpriteLayer::reset()
     pixels_.reset();
 }
 
-void SpriteLayer::hidePixels()
-{
-    pixels_.reset();
-}
-
 bool SpriteLayer::show(BITMAP* bitmap, int scale, int outputScale, bool* failed)
 {
     *failed = false;
@@ -138,7 +133,7 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, int outputScale, bool* failed)
     const Damage damage = takeDamage(bitmap);
     try {
         if (damage.spritesOnly) {
-            hidePixels();
+            pixels_.reset();
             return showSprites(damage, bitmap->w, bitmap->h, failed);
         }
         if (!sprites_.empty()) {

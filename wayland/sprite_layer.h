@@ -47,7 +47,6 @@ private:
     bool showSprites(const Damage& damage, int width, int height, bool* failed);
     bool showPixels(BITMAP* bitmap, const Damage& damage, bool* failed);
     Sprite* spriteFor(const SpriteDrawn& drawn, bool* failed);
-    void hidePixels();
 
     WaylandGlobals& globals_;
     wl_surface* parent_;
