@@ -163,6 +163,8 @@ BOOL UpdateWindow(HWND window);
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessageA(const MSG* message);
+// Without a window (0), a timer of the thread's own, with a new id, whose
+// WM_TIMER has no window.
 std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMERPROC callback);
 BOOL KillTimer(HWND window, std::uintptr_t id);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);

@@ -10,11 +10,8 @@
 
 namespace {
 
-// The host's window, whose going ends the preview.
-HWND previewHost = 0;
-// Timer ticks between two looks at whether the host is still there.
-constexpr int HOST_CHECK_TICKS = 10;
-int ticksToHostCheck = HOST_CHECK_TICKS;
+// Milliseconds between two looks at whether the host is still there.
+constexpr UINT HOST_CHECK_MS = 150;
 
 }  // namespace
 
@@ -50,7 +47,6 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
         height = static_cast<int>(area.bottom);
     }
 
-    previewHost = parentWindow;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(COLOUR_DEPTH);
     set_gdi_color_format();
@@ -79,14 +75,40 @@ int runPreview(HINSTANCE instance, HINSTANCE previousInstance, HWND parentWindow
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
 
+    // A host normally takes the preview's window along when it goes, and
+    // the window's WM_DESTROY ends the loop. One that went while the
+    // preview was being made can leave the window behind, or take it
+    // without that message: a timer of the thread's own, not the window's,
+    // looks whether both are still there.
+    const std::uintptr_t hostCheck = SetTimer(0, 0, HOST_CHECK_MS, nullptr);
     MSG message;
     BOOL fetched;
+    bool windowGone = false;
     while ((fetched = GetMessageA(&message, 0, 0, 0)) > 0) {
+        if (message.hwnd == 0 && message.message == WM_TIMER && message.wParam == hostCheck) {
+            if (!IsWindow(window)) {
+                windowGone = true;
+                break;
+            }
+            if (parentWindow && !IsWindow(parentWindow)) {
+                DestroyWindow(window);
+            }
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    if (hostCheck) {
+        KillTimer(0, hostCheck);
+    }
     // The quit message carries the result; a lost display ends the run too.
-    return endRun(nullptr, fetched == 0 ? static_cast<int>(message.wParam) : -1);
+    int result = -1;
+    if (windowGone) {
+        result = 0;
+    } else if (fetched == 0) {
+        result = static_cast<int>(message.wParam);
+    }
+    return endRun(nullptr, result);
 }
 
 LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -96,16 +118,6 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         SetTimer(window, PREVIEW_TIMER_ID, PREVIEW_TICK_MS, nullptr);
         return 0;
     case WM_TIMER:
-        // A host normally takes its children along when it goes; one that
-        // went while the preview was being made may leave the preview's
-        // window behind with nothing to end it.
-        if (--ticksToHostCheck == 0) {
-            ticksToHostCheck = HOST_CHECK_TICKS;
-            if (previewHost && !IsWindow(previewHost)) {
-                DestroyWindow(window);
-                return 0;
-            }
-        }
         tickScene();
         InvalidateRect(window, nullptr, FALSE);
         return 0;

@@ -166,7 +166,12 @@ LRESULT DispatchMessageA(const MSG* message)
 
 std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMERPROC)
 {
-    if (!findWindow(window)) {
+    // Without a window, the thread's own timer: its WM_TIMER has no window
+    // and a new id, as the window system gives.
+    if (window == 0) {
+        static std::uintptr_t lastThreadTimer = 0;
+        id = ++lastThreadTimer;
+    } else if (!findWindow(window)) {
         return 0;
     }
     KillTimer(window, id);
