@@ -11,7 +11,6 @@
 #include <ctime>
 #include <new>
 
-#include "frames/drawing_track.h"
 #include "x11/copy/copy.h"
 #include "posix/posix_host.h"
 #include "x11/x11_host.h"
@@ -172,9 +171,10 @@ void abandonHostedView(HostedView* view)
     delete view;
 }
 
-void watchHostedFrames(HostedView*, BITMAP* bitmap)
+void watchHostedFrames(HostedView*, BITMAP*)
 {
-    watchDrawing(bitmap);
+    // The copy starts watching at its first copy, which it sends whole as
+    // pixels: where memory has run out, that is where the run says so.
 }
 
 void hostedViewSize(const HostedView* view, int* width, int* height)
