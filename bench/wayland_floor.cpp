@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     watchForTermination();
     Floor floor;
     const char* whyNot = "";
-    if (!connectToCompositor(floor.g, &whyNot) || floor.g.outputs.empty()) {
+    if (connectToCompositor(floor.g, &whyNot) != Connection::Made || floor.g.outputs.empty()) {
         std::fprintf(stderr, "wayland_floor: %s\n", whyNot);
         return 1;
     }

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "posix/posix_host.h"
 #include "posix/win32.h"
 
 namespace {
@@ -18,6 +20,8 @@ namespace {
 // GetLastError's value is the calling thread's own, as in Win32.
 struct GuardState {
     DWORD lastError = ERROR_SUCCESS;
+    // The file or folder, and the reason, of the last failure.
+    char problem[512] = "";
 };
 
 thread_local GuardState state;
@@ -58,22 +62,32 @@ std::string temporaryDirectory()
 }
 
 // The user's runtime directory where it is set and private; otherwise a
-// directory of our own in the temporary directory, made private on first use.
-int openGuardDirectory()
+// directory of our own in the temporary directory, made private on first
+// use. *path is the one it opened, or the one it could not.
+int openGuardDirectory(std::string* path)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') {
         const int fd = openPrivateDirectory(runtime);
         if (fd >= 0) {
+            *path = runtime;
             return fd;
         }
     }
-    const std::string own = temporaryDirectory() + "/velmora-" + std::to_string(geteuid());
+    *path = temporaryDirectory() + "/velmora-" + std::to_string(geteuid());
     // An existing entry of that name is checked, never trusted.
-    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (mkdir(path->c_str(), 0700) != 0 && errno != EEXIST) {
         return -1;
     }
-    return openPrivateDirectory(own);
+    return openPrivateDirectory(*path);
+}
+
+// Records a failure for guardProblem; returns null, as CreateMutexA does.
+HANDLE failed(DWORD code, const std::string& path, const char* reason)
+{
+    state.lastError = code;
+    std::snprintf(state.problem, sizeof state.problem, "%s: %s", path.c_str(), reason);
+    return nullptr;
 }
 
 // The window system's code for why a file could not be opened; a refusal
@@ -102,33 +116,33 @@ bool isPlainName(const char* name)
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
 {
     if (!isPlainName(name)) {
-        state.lastError = ERROR_INVALID_HANDLE;
-        return nullptr;
+        return failed(ERROR_INVALID_HANDLE, name ? name : "(no name)", "not a plain file name");
     }
-    const int directory = openGuardDirectory();
+    std::string path;
+    const int directory = openGuardDirectory(&path);
     if (directory < 0) {
-        state.lastError = errorOf(errno);
-        return nullptr;
+        const int error = errno;
+        return failed(errorOf(error), path,
+                      error == EACCES ? "missing, or not a folder private to you" : std::strerror(error));
     }
     const std::string file = std::string(name) + ".lock";
+    path += "/" + file;
     const int fd = openat(directory, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int error = errno;
     close(directory);
     struct stat info;
     if (fd < 0) {
-        state.lastError = errorOf(errno);
-        return nullptr;
+        return failed(errorOf(error), path, error == ELOOP ? "a symbolic link, not a file" : std::strerror(error));
     }
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        state.lastError = ERROR_ACCESS_DENIED;
-        return nullptr;
+        return failed(ERROR_ACCESS_DENIED, path, "not a plain file");
     }
     // Ownership is always requested: the shell takes the guard to hold it.
     Guard* guard = new (std::nothrow) Guard{fd, false};
     if (!guard) {
         close(fd);
-        state.lastError = ERROR_NOT_ENOUGH_MEMORY;
-        return nullptr;
+        return failed(ERROR_NOT_ENOUGH_MEMORY, path, std::strerror(ENOMEM));
     }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         guard->owned = true;
@@ -136,12 +150,17 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
     } else if (errno == EWOULDBLOCK) {
         state.lastError = ERROR_ALREADY_EXISTS;
     } else {
+        const int lockError = errno;
         close(fd);
         delete guard;
-        state.lastError = ERROR_ACCESS_DENIED;
-        return nullptr;
+        return failed(ERROR_ACCESS_DENIED, path, std::strerror(lockError));
     }
     return guard;
+}
+
+const char* guardProblem()
+{
+    return state.problem;
 }
 
 DWORD GetLastError()

@@ -23,6 +23,16 @@ void watchForTermination();
 // signal's number after SIGHUP or SIGQUIT, result otherwise.
 int terminationExitStatus(int result);
 
+// From now on reportFailure hands each reason (without the program's name
+// and the newline, its control bytes already shown as text) to sink rather
+// than writing a line to standard error: for a process whose lines another
+// process says.
+void reportFailuresTo(void (*sink)(const char* line));
+
+// Why the last CreateMutexA that returned null could not take the guard:
+// the file (or its folder) and the system's reason, as one phrase.
+const char* guardProblem();
+
 // True-colour bitmaps created afterwards use the window system's layout
 // (5-6-5, red in the high bits), the one the copies into a window read:
 // the library's Windows-only call, which both Linux targets give.

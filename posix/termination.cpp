@@ -75,6 +75,18 @@ void watchForTermination()
     install();
 }
 
+void watchForTerminationAfresh()
+{
+    for (int& end : state.pipe) {
+        if (end >= 0) {
+            close(end);
+            end = -1;
+        }
+    }
+    state.signal = 0;
+    watchForTermination();
+}
+
 void onTerminationRequest(void (*handler)())
 {
     state.callback = handler;

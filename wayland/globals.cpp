@@ -4,8 +4,10 @@
 #include "wayland/globals.h"
 
 #include <poll.h>
+#include <sys/un.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +16,10 @@
 #include <wayland-client.h>
 
 #include "posix/termination.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/layer_shell.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace {
 
@@ -24,6 +28,16 @@ constexpr std::uint32_t COMPOSITOR_VERSION = 4;
 constexpr std::uint32_t SHM_VERSION = 1;
 constexpr std::uint32_t SEAT_VERSION = 5;
 constexpr std::uint32_t LAYER_SHELL_VERSION = 2;
+// The logical size came in version 2.
+constexpr std::uint32_t XDG_OUTPUT_VERSION = 3;
+
+// libwayland's last message, kept for nobody: the program's own line says
+// what went wrong.
+char waylandMessage[256];
+void keepMessage(const char* format, va_list arguments)
+{
+    std::vsnprintf(waylandMessage, sizeof waylandMessage, format, arguments);
+}
 
 template <typename T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
@@ -46,6 +60,12 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !g->layerShell) {
         g->layerShell =
             bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, LAYER_SHELL_VERSION);
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !g->xdgOutputs && version >= 2) {
+        g->xdgOutputs =
+            bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, XDG_OUTPUT_VERSION);
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0 && !g->fractionalScales) {
+        g->fractionalScales = bind<wp_fractional_scale_manager_v1>(registry, name,
+                                                                   &wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g->seat) {
         g->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, SEAT_VERSION);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
@@ -72,7 +92,17 @@ WaylandGlobals::~WaylandGlobals()
         return;
     }
     if (seat) {
-        wl_seat_destroy(seat);
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(seat)) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+            wl_seat_release(seat);
+        } else {
+            wl_seat_destroy(seat);
+        }
+    }
+    if (fractionalScales) {
+        wp_fractional_scale_manager_v1_destroy(fractionalScales);
+    }
+    if (xdgOutputs) {
+        zxdg_output_manager_v1_destroy(xdgOutputs);
     }
     if (layerShell) {
         zwlr_layer_shell_v1_destroy(layerShell);
@@ -95,40 +125,91 @@ WaylandGlobals::~WaylandGlobals()
     wl_display_disconnect(display);
 }
 
-bool connectToCompositor(WaylandGlobals& g, const char** whyNot)
+void keepWaylandLogQuiet()
 {
+    wl_log_set_handler_client(keepMessage);
+}
+
+bool waylandSocketPath(std::string* path, const char** whyNot)
+{
+    static char reason[400];
+    // libwayland takes this before WAYLAND_DISPLAY, even empty.
+    if (std::getenv("WAYLAND_SOCKET")) {
+        *whyNot = "WAYLAND_SOCKET is set: velmora-wayland makes a connection of its own for each output, and cannot "
+                  "use one socket handed over; start it with WAYLAND_DISPLAY alone";
+        return false;
+    }
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) {
         *whyNot = "no Wayland display: WAYLAND_DISPLAY is not set";
         return false;
     }
-    g.display = wl_display_connect(nullptr);
-    if (!g.display) {
-        static char reason[256];
-        std::snprintf(reason, sizeof reason, "cannot connect to the Wayland display %.160s: no compositor answers there",
-                      name);
+    if (name[0] == '/') {
+        *path = name;
+    } else {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) {
+            std::snprintf(reason, sizeof reason,
+                          "no runtime directory: XDG_RUNTIME_DIR is not set, so the Wayland display '%.200s' is "
+                          "nowhere to be found",
+                          name);
+            *whyNot = reason;
+            return false;
+        }
+        *path = std::string(runtime) + "/" + name;
+    }
+    constexpr std::size_t LONGEST = sizeof(sockaddr_un::sun_path) - 1;
+    if (path->size() > LONGEST) {
+        std::snprintf(reason, sizeof reason,
+                      "the Wayland display's socket path is %zu bytes long, and a socket's can be at most %zu: "
+                      "'%.200s'",
+                      path->size(), LONGEST, path->c_str());
         *whyNot = reason;
-        return false;
-    }
-    g.registry = wl_display_get_registry(g.display);
-    wl_registry_add_listener(g.registry, &registryListener, &g);
-    if (wl_display_roundtrip(g.display) < 0) {
-        *whyNot = "lost the Wayland display while reading its globals";
-        return false;
-    }
-    if (!g.layerShell) {
-        *whyNot = "the compositor has no layer-shell (zwlr_layer_shell_v1), which velmora-wayland needs to cover "
-                  "the screen; sway, Hyprland, KDE Plasma, labwc, river, niri and Wayfire have it, GNOME does not";
-        return false;
-    }
-    if (!g.compositor || !g.subcompositor || !g.shm || !g.viewporter) {
-        *whyNot = "the compositor lacks wl_compositor, wl_subcompositor, wl_shm or wp_viewporter";
         return false;
     }
     return true;
 }
 
-bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const int* moreFds, int moreCount, bool* moreReady)
+Connection connectToCompositor(WaylandGlobals& g, const char** whyNot)
+{
+    static char reason[400];
+    std::string path;
+    if (!waylandSocketPath(&path, whyNot)) {
+        return Connection::Refused;
+    }
+    g.display = wl_display_connect(path.c_str());
+    if (!g.display) {
+        const int error = errno;
+        const bool nobody = error == ENOENT || error == ECONNREFUSED || error == ENOTSOCK;
+        std::snprintf(reason, sizeof reason, "cannot connect to the Wayland display %.200s: %s",
+                      std::getenv("WAYLAND_DISPLAY"), nobody ? "no compositor answers there" : std::strerror(error));
+        *whyNot = reason;
+        return Connection::Refused;
+    }
+    g.registry = wl_display_get_registry(g.display);
+    wl_registry_add_listener(g.registry, &registryListener, &g);
+    if (!roundTrip(g)) {
+        if (terminationRequested()) {
+            return Connection::Interrupted;
+        }
+        std::snprintf(reason, sizeof reason, "lost the Wayland display while reading its globals: %s",
+                      connectionError(g));
+        *whyNot = reason;
+        return Connection::Refused;
+    }
+    if (!g.layerShell) {
+        *whyNot = "the compositor has no layer-shell (zwlr_layer_shell_v1), which velmora-wayland needs to cover "
+                  "the screen; sway, Hyprland, KDE Plasma, labwc, river, niri and Wayfire have it, GNOME does not";
+        return Connection::Refused;
+    }
+    if (!g.compositor || !g.subcompositor || !g.shm || !g.viewporter) {
+        *whyNot = "the compositor lacks wl_compositor, wl_subcompositor, wl_shm or wp_viewporter";
+        return Connection::Refused;
+    }
+    return Connection::Made;
+}
+
+bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const ExtraWait& extra)
 {
     wl_display* display = g.display;
     while (wl_display_prepare_read(display) != 0) {
@@ -136,26 +217,39 @@ bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const int* moreFds, int
             return false;
         }
     }
-    // A full socket is written once the compositor has read some of it.
+    // A full socket is written once the compositor has read some of it;
+    // a request to end, or a signal let through, does not wait for that.
     while (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
+        const int error = errno;
+        if (error != EAGAIN) {
             wl_display_cancel_read(display);
+            errno = error;
             return false;
         }
-        pollfd out = {wl_display_get_fd(display), POLLOUT, 0};
-        poll(&out, 1, -1);
+        pollfd out[2] = {{wl_display_get_fd(display), POLLOUT, 0}, {terminationFd(), POLLIN, 0}};
+        const bool interrupted = ppoll(out, 2, nullptr, extra.signals) < 0 && errno == EINTR;
+        if (out[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            wl_display_cancel_read(display);
+            errno = EPIPE;
+            return false;
+        }
+        if (interrupted || terminationRequested()) {
+            wl_display_cancel_read(display);
+            return true;
+        }
     }
-    constexpr int MAX_WATCHED = 64;
-    pollfd watch[MAX_WATCHED];
-    int count = 0;
-    watch[count++] = {wl_display_get_fd(display), POLLIN, 0};
-    watch[count++] = {terminationFd(), POLLIN, 0};
-    for (int i = 0; i < moreCount && count < MAX_WATCHED; ++i) {
-        watch[count++] = {moreFds[i], POLLIN, 0};
+    std::vector<pollfd> watch;
+    watch.reserve(static_cast<std::size_t>(extra.count) + 2);
+    watch.push_back({wl_display_get_fd(display), POLLIN, 0});
+    watch.push_back({terminationFd(), POLLIN, 0});
+    for (int i = 0; i < extra.count; ++i) {
+        watch.push_back({extra.fds[i], POLLIN, 0});
     }
-    const int ready = poll(watch, static_cast<nfds_t>(count), timeoutMs);
+    timespec limit = {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    const int ready = ppoll(watch.data(), watch.size(), timeoutMs < 0 ? nullptr : &limit, extra.signals);
     if (ready > 0 && (watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watch[0].revents & POLLIN)) {
         wl_display_cancel_read(display);
+        errno = EPIPE;
         return false;
     }
     if (ready > 0 && (watch[0].revents & POLLIN)) {
@@ -165,8 +259,44 @@ bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const int* moreFds, int
     } else {
         wl_display_cancel_read(display);
     }
-    for (int i = 0; moreReady && i < moreCount; ++i) {
-        moreReady[i] = i + 2 < count && watch[i + 2].revents != 0;
+    for (int i = 0; extra.ready && i < extra.count; ++i) {
+        extra.ready[i] = ready > 0 && watch[static_cast<std::size_t>(i) + 2].revents != 0;
     }
     return wl_display_dispatch_pending(display) >= 0;
+}
+
+bool roundTrip(WaylandGlobals& g)
+{
+    static const wl_callback_listener listener = {[](void* data, wl_callback* callback, std::uint32_t) {
+        *static_cast<bool*>(data) = true;
+        wl_callback_destroy(callback);
+    }};
+    bool done = false;
+    wl_callback* callback = wl_display_sync(g.display);
+    wl_callback_add_listener(callback, &listener, &done);
+    while (!done) {
+        if (terminationRequested() || !waitForCompositor(g, -1)) {
+            // The callback goes with the connection.
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* connectionError(WaylandGlobals& g)
+{
+    static char text[200];
+    const int error = g.display ? wl_display_get_error(g.display) : 0;
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        std::uint32_t id = 0;
+        const std::uint32_t code = wl_display_get_protocol_error(g.display, &interface, &id);
+        std::snprintf(text, sizeof text, "the compositor refused a request to %s (error %u)",
+                      interface ? interface->name : "the display", code);
+        return text;
+    }
+    if (error == EPIPE || error == ECONNRESET || error == 0) {
+        return "the compositor has gone";
+    }
+    return std::strerror(error);
 }

@@ -4,8 +4,11 @@
 // globals that the session and the output views use, bound once the
 // registry has been read.
 
+#include <signal.h>
+
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 struct wl_compositor;
@@ -14,8 +17,10 @@ struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wl_subcompositor;
+struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
 
 struct WaylandGlobals {
     wl_display* display = nullptr;
@@ -26,6 +31,10 @@ struct WaylandGlobals {
     wp_viewporter* viewporter = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     wl_seat* seat = nullptr;
+    // Where the compositor offers them: an output's logical size, and the
+    // scale it renders a surface at when that is not a whole number.
+    zxdg_output_manager_v1* xdgOutputs = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales = nullptr;
     // The outputs, by the compositor's name of their global, with the
     // version it offers; not bound here.
     std::map<std::uint32_t, std::uint32_t> outputs;
@@ -39,13 +48,47 @@ struct WaylandGlobals {
     ~WaylandGlobals();
 };
 
-// Connects to the compositor of WAYLAND_DISPLAY and reads its globals.
-// False, with the reason, when there is none to connect to, or it lacks
-// what velmora-wayland needs (layer-shell above all).
-bool connectToCompositor(WaylandGlobals& globals, const char** whyNot);
+// From now on libwayland's own messages are kept, not written to standard
+// error: the program says one line of its own.
+void keepWaylandLogQuiet();
 
-// Sends what is queued, sleeps until the compositor or a request to end
-// says something or the deadline (milliseconds, -1 for none) passes, and
-// handles what came. False when the compositor has gone.
-bool waitForCompositor(WaylandGlobals& globals, int timeoutMs, const int* moreFds = nullptr, int moreCount = 0,
-                       bool* moreReady = nullptr);
+// The socket that WAYLAND_DISPLAY names, as libwayland finds it. False,
+// with the reason, where the environment names none that can be reached:
+// WAYLAND_DISPLAY unset, no runtime directory for a relative name, a path
+// too long for a socket, or a socket handed over in WAYLAND_SOCKET, which
+// a session of several connections cannot use.
+bool waylandSocketPath(std::string* path, const char** whyNot);
+
+enum class Connection {
+    Made,
+    // No compositor to connect to, or one that lacks what is needed; the
+    // reason is in *whyNot.
+    Refused,
+    // A request to end came first.
+    Interrupted,
+};
+
+// Connects to the compositor of WAYLAND_DISPLAY and reads its globals.
+Connection connectToCompositor(WaylandGlobals& globals, const char** whyNot);
+
+// Sends what is queued, sleeps until the compositor, a request to end or
+// one of the further descriptors says something or the deadline
+// (milliseconds, -1 for none) passes, and handles what came. Where
+// signals is given, those signals are let through for the sleep alone.
+// False when the connection has gone; errno is then the reason.
+struct ExtraWait {
+    const int* fds = nullptr;
+    int count = 0;
+    // Set for each descriptor that is ready.
+    bool* ready = nullptr;
+    const sigset_t* signals = nullptr;
+};
+bool waitForCompositor(WaylandGlobals& globals, int timeoutMs, const ExtraWait& extra = ExtraWait());
+
+// A round trip that a request to end cuts short: false when the
+// connection went or the request came (terminationRequested tells).
+bool roundTrip(WaylandGlobals& globals);
+
+// Why the connection failed, as a phrase: errno's text, or what the
+// compositor said of the request it refused.
+const char* connectionError(WaylandGlobals& globals);

@@ -5,6 +5,13 @@
 // or covered costs nothing: the wait sleeps on the socket alone. Input
 // (seat_input.h) ends the run.
 //
+// The run's area is the output's physical pixels, whatever its scale: the
+// buffers are that size, shown through wp_viewport at the surface's
+// logical size, so that the compositor maps them 1:1. The physical size
+// comes from the fractional scale where the compositor gives one, else
+// from the output's mode beside its logical size (xdg-output), else from
+// its whole scale.
+//
 // The host given to openHostedView is the compositor's name of the
 // output's global, as the registry gives it. A lost compositor is not said
 // here: the session that started this process says it, once for all its
@@ -12,20 +19,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <string>
 
 #include <wayland-client.h>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "posix/posix_host.h"
 #include "posix/termination.h"
+#include "viewporter-client-protocol.h"
+#include "wayland/channel.h"
 #include "wayland/globals.h"
+#include "wayland/layer_shell.h"
 #include "wayland/output_view.h"
 #include "wayland/seat_input.h"
 #include "wayland/shm_buffer.h"
 #include "wayland/sprite_layer.h"
-#include "wayland/layer_shell.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace {
 
@@ -34,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t OUTPUT_VERSION = 3;
 
 OutputEnding lastEnding = OutputEnding::None;
+std::string lastLoss;
 
 }  // namespace
 
@@ -44,16 +58,30 @@ struct HostedView {
     WaylandGlobals globals;
     std::uint32_t outputName = 0;
     wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
+    // What the output says of itself: its whole scale, its current mode
+    // (untransformed), whether it is turned a quarter, its logical size.
     int outputScale = 1;
+    int modeWidth = 0;
+    int modeHeight = 0;
+    bool quarterTurned = false;
+    int xdgWidth = 0;
+    int xdgHeight = 0;
+    // The surface's preferred scale in 120ths, where it is given.
+    std::uint32_t scale120 = 0;
     wl_surface* surface = nullptr;
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     ShmBuffer black;
-    // The surface's size in its own (logical) pixels, as last configured.
-    int width = 0;
-    int height = 0;
+    // The surface's size in its own (logical) pixels, as last configured,
+    // and in the output's pixels.
+    SurfaceGeometry geometry;
     bool configured = false;
     bool resized = false;
     wl_callback* frame = nullptr;
+    wl_callback* shownSync = nullptr;
+    bool shownAsked = false;
     OutputEnding ending = OutputEnding::None;
     SeatInput input;
     std::unique_ptr<SpriteLayer> sprites;
@@ -61,8 +89,16 @@ struct HostedView {
     ~HostedView()
     {
         sprites.reset();
-        if (frame) {
-            wl_callback_destroy(frame);
+        for (wl_callback* callback : {frame, shownSync}) {
+            if (callback) {
+                wl_callback_destroy(callback);
+            }
+        }
+        if (fractional) {
+            wp_fractional_scale_v1_destroy(fractional);
+        }
+        if (viewport) {
+            wp_viewport_destroy(viewport);
         }
         if (layer) {
             zwlr_layer_surface_v1_destroy(layer);
@@ -71,6 +107,9 @@ struct HostedView {
             wl_surface_destroy(surface);
         }
         black.destroy();
+        if (xdgOutput) {
+            zxdg_output_v1_destroy(xdgOutput);
+        }
         if (output) {
             wl_output_release(output);
         }
@@ -82,25 +121,68 @@ struct HostedView {
             ending = why;
         }
     }
+
+    // The size in the output's pixels for what is known now; a change
+    // once the run has started is a resize.
+    void measure()
+    {
+        SurfaceGeometry next = geometry;
+        const int w = next.logicalWidth;
+        const int h = next.logicalHeight;
+        const int turnedWidth = quarterTurned ? modeHeight : modeWidth;
+        const int turnedHeight = quarterTurned ? modeWidth : modeHeight;
+        if (scale120 > 0) {
+            // As the protocol has it: rounded half away from zero.
+            next.width = static_cast<int>(std::lround(w * static_cast<double>(scale120) / 120.0));
+            next.height = static_cast<int>(std::lround(h * static_cast<double>(scale120) / 120.0));
+        } else if (turnedWidth > 0 && xdgWidth > 0 && xdgHeight > 0) {
+            next.width = static_cast<int>(std::lround(static_cast<double>(w) * turnedWidth / xdgWidth));
+            next.height = static_cast<int>(std::lround(static_cast<double>(h) * turnedHeight / xdgHeight));
+        } else {
+            next.width = w * outputScale;
+            next.height = h * outputScale;
+        }
+        const bool whole = w > 0 && h > 0 && next.width % w == 0 && next.height % h == 0 &&
+                           next.width / w == next.height / h;
+        next.wholeScale = whole ? next.width / w : 0;
+        if (configured && (next.width != geometry.width || next.height != geometry.height)) {
+            resized = true;
+        }
+        geometry = next;
+    }
 };
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The output: its scale, for buffers of its physical pixels.
-
-void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    const char*, const char*, std::int32_t)
+HostedView* viewOf(void* data)
 {
+    return static_cast<HostedView*>(data);
 }
-void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void outputDone(void*, wl_output*) {}
+
+// ---------------------------------------------------------------------------
+// The output: its scale, mode, turn and logical size.
+
+void outputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    const char*, const char*, std::int32_t transform)
+{
+    // 90 and 270 degrees, flipped or not.
+    viewOf(data)->quarterTurned = (transform & 1) != 0;
+}
+void outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t)
+{
+    if (flags & WL_OUTPUT_MODE_CURRENT) {
+        viewOf(data)->modeWidth = width;
+        viewOf(data)->modeHeight = height;
+    }
+}
+void outputDone(void* data, wl_output*)
+{
+    viewOf(data)->measure();
+}
 void outputScale(void* data, wl_output*, std::int32_t factor)
 {
-    auto* view = static_cast<HostedView*>(data);
-    if (factor >= 1 && factor != view->outputScale) {
-        view->outputScale = factor;
-        view->resized = view->configured;
+    if (factor >= 1) {
+        viewOf(data)->outputScale = factor;
     }
 }
 void outputName(void*, wl_output*, const char*) {}
@@ -108,45 +190,84 @@ void outputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener outputListener = {outputGeometry, outputMode, outputDone, outputScale, outputName,
                                            outputDescription};
 
+void xdgPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void xdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
+{
+    viewOf(data)->xdgWidth = width;
+    viewOf(data)->xdgHeight = height;
+}
+void xdgDone(void* data, zxdg_output_v1*)
+{
+    viewOf(data)->measure();
+}
+void xdgName(void*, zxdg_output_v1*, const char*) {}
+void xdgDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener xdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName, xdgDescription};
+
+void preferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale)
+{
+    viewOf(data)->scale120 = scale;
+    viewOf(data)->measure();
+}
+const wp_fractional_scale_v1_listener fractionalListener = {preferredScale};
+
 // ---------------------------------------------------------------------------
 // The layer surface: its size, and its end.
 
 void layerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width,
                     std::uint32_t height)
 {
-    auto* view = static_cast<HostedView*>(data);
+    HostedView* view = viewOf(data);
     zwlr_layer_surface_v1_ack_configure(layer, serial);
-    const int w = static_cast<int>(width);
-    const int h = static_cast<int>(height);
-    if (view->configured && (w != view->width || h != view->height)) {
-        view->resized = true;
-    }
-    view->width = w;
-    view->height = h;
+    view->geometry.logicalWidth = static_cast<int>(width);
+    view->geometry.logicalHeight = static_cast<int>(height);
+    view->measure();
     view->configured = true;
 }
 void layerClosed(void* data, zwlr_layer_surface_v1*)
 {
-    static_cast<HostedView*>(data)->end(OutputEnding::OutputGone);
+    viewOf(data)->end(OutputEnding::OutputGone);
 }
 const zwlr_layer_surface_v1_listener layerListener = {layerConfigure, layerClosed};
 
 void frameDone(void* data, wl_callback* callback, std::uint32_t)
 {
-    auto* view = static_cast<HostedView*>(data);
     wl_callback_destroy(callback);
-    view->frame = nullptr;
+    viewOf(data)->frame = nullptr;
 }
 const wl_callback_listener frameListener = {frameDone};
 
-// What the registry says meanwhile: the output's going ends the run.
-bool outputGone(HostedView& view)
+// The first frame is with the compositor: the session may say the output
+// shows the saver, and keys held from now on are a person's.
+void shownDone(void* data, wl_callback* callback, std::uint32_t)
+{
+    HostedView* view = viewOf(data);
+    wl_callback_destroy(callback);
+    view->shownSync = nullptr;
+    view->input.shown = true;
+    tellSession(OutputNews::Shown);
+}
+const wl_callback_listener shownListener = {shownDone};
+
+// What happened meanwhile, in the order that settles the end: the output's
+// going before the input that its going can look like.
+void lookAround(HostedView& view)
 {
     auto& removed = view.globals.outputsRemoved;
-    const bool gone = std::find(removed.begin(), removed.end(), view.outputName) != removed.end();
+    if (std::find(removed.begin(), removed.end(), view.outputName) != removed.end()) {
+        view.end(OutputEnding::OutputGone);
+    }
     removed.clear();
     view.globals.outputsAdded.clear();
-    return gone;
+    if (terminationRequested() || view.input.seen(view.ending == OutputEnding::OutputGone)) {
+        view.end(OutputEnding::Input);
+    }
+}
+
+void lose(HostedView& view)
+{
+    lastLoss = connectionError(view.globals);
+    view.end(OutputEnding::Lost);
 }
 
 // The black below every frame: a buffer of the surface's whole size that
@@ -156,16 +277,15 @@ bool outputGone(HostedView& view)
 // (a stretched one-pixel buffer cost the compositor several times more).
 bool showBlack(HostedView& view)
 {
-    const int width = view.width * view.outputScale;
-    const int height = view.height * view.outputScale;
-    if (view.black.width() != width || view.black.height() != height) {
-        if (!view.black.create(view.globals.shm, width, height, WL_SHM_FORMAT_XRGB8888)) {
+    const SurfaceGeometry& g = view.geometry;
+    if (view.black.width() != g.width || view.black.height() != g.height) {
+        if (!view.black.create(view.globals.shm, g.width, g.height, WL_SHM_FORMAT_XRGB8888)) {
             return false;
         }
     }
-    wl_surface_set_buffer_scale(view.surface, view.outputScale);
+    wp_viewport_set_destination(view.viewport, g.logicalWidth, g.logicalHeight);
     wl_surface_attach(view.surface, view.black.buffer(), 0, 0);
-    wl_surface_damage_buffer(view.surface, 0, 0, width, height);
+    wl_surface_damage_buffer(view.surface, 0, 0, g.width, g.height);
     return true;
 }
 
@@ -176,29 +296,48 @@ OutputEnding outputViewEnding()
     return lastEnding;
 }
 
+const char* outputViewLoss()
+{
+    return lastLoss.c_str();
+}
+
 HostedView* openHostedView(HWND host, const char** whyNot)
 {
     auto view = std::make_unique<HostedView>();
     view->outputName = static_cast<std::uint32_t>(host);
-    if (!connectToCompositor(view->globals, whyNot)) {
-        // The session says it for every output.
+    switch (connectToCompositor(view->globals, whyNot)) {
+    case Connection::Made:
+        break;
+    case Connection::Refused:
+        return nullptr;
+    case Connection::Interrupted:
         *whyNot = nullptr;
-        lastEnding = OutputEnding::Lost;
+        lastEnding = OutputEnding::Input;
         return nullptr;
     }
     WaylandGlobals& g = view->globals;
     const auto found = g.outputs.find(view->outputName);
     if (found == g.outputs.end()) {
+        *whyNot = nullptr;
         lastEnding = OutputEnding::OutputGone;
         return nullptr;
     }
     view->output = static_cast<wl_output*>(
         wl_registry_bind(g.registry, found->first, &wl_output_interface, std::min(found->second, OUTPUT_VERSION)));
     wl_output_add_listener(view->output, &outputListener, view.get());
+    if (g.xdgOutputs) {
+        view->xdgOutput = zxdg_output_manager_v1_get_xdg_output(g.xdgOutputs, view->output);
+        zxdg_output_v1_add_listener(view->xdgOutput, &xdgOutputListener, view.get());
+    }
     if (g.seat) {
         view->input.watch(g.seat);
     }
     view->surface = wl_compositor_create_surface(g.compositor);
+    view->viewport = wp_viewporter_get_viewport(g.viewporter, view->surface);
+    if (g.fractionalScales) {
+        view->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(g.fractionalScales, view->surface);
+        wp_fractional_scale_v1_add_listener(view->fractional, &fractionalListener, view.get());
+    }
     view->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view->surface, view->output,
                                                          ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "velmora");
     zwlr_layer_surface_v1_add_listener(view->layer, &layerListener, view.get());
@@ -210,23 +349,20 @@ HostedView* openHostedView(HWND host, const char** whyNot)
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     zwlr_layer_surface_v1_set_size(view->layer, 0, 0);
     wl_surface_commit(view->surface);
-    // The first configure gives the size; the output's scale comes with
-    // the output's own events in the same round.
+    // The first configure gives the size; the output's own events come in
+    // the same round, and a round more settles what they started.
     while (!view->configured && view->ending == OutputEnding::None) {
-        if (terminationRequested() || view->input.seen()) {
-            view->end(OutputEnding::Input);
-            break;
-        }
         if (!waitForCompositor(g, -1)) {
-            view->end(OutputEnding::Lost);
-            break;
+            lose(*view);
         }
-        if (outputGone(*view)) {
-            view->end(OutputEnding::OutputGone);
-        }
+        lookAround(*view);
+    }
+    if (view->ending == OutputEnding::None && !roundTrip(g)) {
+        terminationRequested() ? view->end(OutputEnding::Input) : lose(*view);
     }
     if (view->ending != OutputEnding::None) {
         lastEnding = view->ending;
+        *whyNot = nullptr;
         return nullptr;
     }
     view->resized = false;
@@ -255,8 +391,8 @@ void abandonHostedView(HostedView* view)
 
 void hostedViewSize(const HostedView* view, int* width, int* height)
 {
-    *width = view->width * view->outputScale;
-    *height = view->height * view->outputScale;
+    *width = view->geometry.width;
+    *height = view->geometry.height;
 }
 
 void watchHostedFrames(HostedView*, BITMAP* bitmap)
@@ -268,12 +404,7 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
 {
     WaylandGlobals& g = view->globals;
     for (;;) {
-        if (terminationRequested() || view->input.seen()) {
-            view->end(OutputEnding::Input);
-        }
-        if (outputGone(*view)) {
-            view->end(OutputEnding::OutputGone);
-        }
+        lookAround(*view);
         switch (view->ending) {
         case OutputEnding::None:
             break;
@@ -304,7 +435,7 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
             timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
         if (!waitForCompositor(g, timeoutMs)) {
-            view->end(OutputEnding::Lost);
+            lose(*view);
         }
     }
 }
@@ -312,10 +443,15 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
 bool copyToHostedView(HostedView* view, BITMAP* bitmap, int scale)
 {
     bool failed = false;
-    if (view->sprites->show(bitmap, scale, view->outputScale, &failed)) {
+    if (view->sprites->show(bitmap, scale, view->geometry, &failed)) {
         view->frame = wl_surface_frame(view->surface);
         wl_callback_add_listener(view->frame, &frameListener, view);
         wl_surface_commit(view->surface);
+        if (!view->shownAsked) {
+            view->shownAsked = true;
+            view->shownSync = wl_display_sync(view->globals.display);
+            wl_callback_add_listener(view->shownSync, &shownListener, view);
+        }
         wl_display_flush(view->globals.display);
     }
     return !failed;

@@ -1,8 +1,7 @@
 #pragma once
 
 // Inside the Wayland target only: how the hosted run's view on one output
-// ended, which the process that covers that output tells the session by
-// its exit status.
+// ended, which the process that covers that output tells its session.
 
 enum class OutputEnding {
     // Still running, or the run itself failed (it said why).
@@ -12,8 +11,9 @@ enum class OutputEnding {
     Input,
     // The output went, or the compositor took the surface away.
     OutputGone,
-    // The compositor has gone.
+    // The connection failed: outputViewLoss says why.
     Lost,
 };
 
 OutputEnding outputViewEnding();
+const char* outputViewLoss();

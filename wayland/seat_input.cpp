@@ -1,7 +1,8 @@
 // What a person does on the seat: a key, a button, a scroll, a touch, a
-// pointer that moves. What the compositor does (focus, the pointer's entry
-// as a surface maps under it, a motion to where the pointer already is)
-// is no input.
+// pointer that moves, within the surface or off it to another output. What
+// the compositor does (focus, the pointer's entry as a surface maps under
+// it, a motion to where the pointer already is, a device that goes) is no
+// input.
 
 #include "wayland/seat_input.h"
 
@@ -20,7 +21,15 @@ void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
 {
     close(fd);
 }
-void keyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys)
+{
+    // A keyboard that appears as its first key goes down (a virtual one, a
+    // wireless one waking) brings that key in here, not as a key event.
+    SeatInput* view = inputOf(data);
+    if (view->shown && keys && keys->size > 0) {
+        view->saw();
+    }
+}
 void keyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
 {
@@ -43,7 +52,11 @@ void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surf
 }
 void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
 {
-    inputOf(data)->pointerKnown = false;
+    // Judged once what came with it is known: the pointer's own going
+    // sends a leave too.
+    SeatInput* view = inputOf(data);
+    view->pointerKnown = false;
+    view->pointerLeft = true;
 }
 void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
@@ -100,20 +113,61 @@ void touchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
 const wl_touch_listener touchListener = {touchDown,   touchUp,    touchMotion,     touchFrame,
                                          touchCancel, touchShape, touchOrientation};
 
+void releaseKeyboard(SeatInput* view)
+{
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(view->keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(view->keyboard);
+    } else {
+        wl_keyboard_destroy(view->keyboard);
+    }
+    view->keyboard = nullptr;
+}
+
+void releasePointer(SeatInput* view)
+{
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(view->pointer)) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+        wl_pointer_release(view->pointer);
+    } else {
+        wl_pointer_destroy(view->pointer);
+    }
+    view->pointer = nullptr;
+    view->pointerKnown = false;
+    view->pointerLeft = false;
+}
+
+void releaseTouch(SeatInput* view)
+{
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(view->touch)) >= WL_TOUCH_RELEASE_SINCE_VERSION) {
+        wl_touch_release(view->touch);
+    } else {
+        wl_touch_destroy(view->touch);
+    }
+    view->touch = nullptr;
+}
+
 void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
 {
     SeatInput* view = inputOf(data);
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !view->keyboard) {
+    const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    const bool touch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
+    if (keyboard && !view->keyboard) {
         view->keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(view->keyboard, &keyboardListener, view);
+    } else if (!keyboard && view->keyboard) {
+        releaseKeyboard(view);
     }
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !view->pointer) {
+    if (pointer && !view->pointer) {
         view->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(view->pointer, &pointerListener, view);
+    } else if (!pointer && view->pointer) {
+        releasePointer(view);
     }
-    if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !view->touch) {
+    if (touch && !view->touch) {
         view->touch = wl_seat_get_touch(seat);
         wl_touch_add_listener(view->touch, &touchListener, view);
+    } else if (!touch && view->touch) {
+        releaseTouch(view);
     }
 }
 void seatName(void*, wl_seat*, const char*) {}
@@ -124,14 +178,26 @@ const wl_seat_listener seatListener = {seatCapabilities, seatName};
 SeatInput::~SeatInput()
 {
     if (keyboard) {
-        wl_keyboard_destroy(keyboard);
+        releaseKeyboard(this);
     }
     if (pointer) {
-        wl_pointer_destroy(pointer);
+        releasePointer(this);
     }
     if (touch) {
-        wl_touch_destroy(touch);
+        releaseTouch(this);
     }
+}
+
+bool SeatInput::seen(bool outputGone)
+{
+    // A pointer that left for another output (a motion across, which
+    // brings no motion event here) is a person's; one whose device or
+    // output went meanwhile is not.
+    if (pointerLeft && pointer && shown && !outputGone) {
+        input = true;
+    }
+    pointerLeft = false;
+    return input;
 }
 
 void SeatInput::watch(wl_seat* seat)

@@ -21,10 +21,10 @@ namespace {
 // Damage rectangles a buffer keeps before it counts as changed everywhere.
 constexpr std::size_t MAX_PENDING = 1024;
 
-// A multiple of outputScale, as a buffer of that scale must be.
-int roundUp(int value, int outputScale)
+bool sameGeometry(const SurfaceGeometry& a, const SurfaceGeometry& b)
 {
-    return (value + outputScale - 1) / outputScale * outputScale;
+    return a.width == b.width && a.height == b.height && a.logicalWidth == b.logicalWidth &&
+           a.logicalHeight == b.logicalHeight && a.wholeScale == b.wholeScale;
 }
 
 const std::uint16_t* row(const BITMAP* bitmap, int y)
@@ -86,6 +86,7 @@ struct SpriteLayer::Sprite {
 struct SpriteLayer::Pixels {
     wl_surface* surface = nullptr;
     wl_subsurface* subsurface = nullptr;
+    wp_viewport* viewport = nullptr;
     ShmBuffer buffers[2];
     // Where each buffer differs from the bitmap, since it was last written.
     std::vector<DamageRect> pending[2];
@@ -93,6 +94,9 @@ struct SpriteLayer::Pixels {
 
     ~Pixels()
     {
+        if (viewport) {
+            wp_viewport_destroy(viewport);
+        }
         if (subsurface) {
             wl_subsurface_destroy(subsurface);
         }
@@ -113,18 +117,22 @@ void SpriteLayer::reset()
     pixels_.reset();
 }
 
-bool SpriteLayer::show(BITMAP* bitmap, int scale, int outputScale, bool* failed)
+bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometry, bool* failed)
 {
     *failed = false;
     if (bitmap != source_ || bitmap->w != width_ || bitmap->h != height_ || scale != scale_ ||
-        outputScale != outputScale_) {
+        !sameGeometry(geometry, geometry_)) {
         reset();
         source_ = bitmap;
         width_ = bitmap->w;
         height_ = bitmap->h;
         scale_ = scale;
-        outputScale_ = outputScale;
+        geometry_ = geometry;
     }
+    // Subsurfaces stand on whole surface pixels: exact only where each of
+    // the bitmap's pixels is a whole number of them.
+    const int whole = geometry.wholeScale;
+    const bool spritesExact = whole > 0 && scale % whole == 0;
     if (!watchDrawing(bitmap)) {
         if (pixels_) {
             pixels_->everywhere[0] = pixels_->everywhere[1] = true;
@@ -132,7 +140,7 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, int outputScale, bool* failed)
     }
     const Damage damage = takeDamage(bitmap);
     try {
-        if (damage.spritesOnly) {
+        if (damage.spritesOnly && spritesExact) {
             pixels_.reset();
             return showSprites(damage, bitmap->w, bitmap->h, failed);
         }
@@ -163,8 +171,7 @@ SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* fail
                     static_cast<std::size_t>(image->w) * 2);
     }
     const int scale = scale_;
-    if (!sprite->buffer.create(globals_.shm, roundUp(image->w * scale, outputScale_),
-                               roundUp(image->h * scale, outputScale_), WL_SHM_FORMAT_ARGB8888)) {
+    if (!sprite->buffer.create(globals_.shm, image->w * scale, image->h * scale, WL_SHM_FORMAT_ARGB8888)) {
         *failed = true;
         return nullptr;
     }
@@ -187,7 +194,7 @@ SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* fail
     sprite->surface = wl_compositor_create_surface(globals_.compositor);
     sprite->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, sprite->surface, parent_);
     sprite->viewport = wp_viewporter_get_viewport(globals_.viewporter, sprite->surface);
-    wl_surface_set_buffer_scale(sprite->surface, outputScale_);
+    wl_surface_set_buffer_scale(sprite->surface, geometry_.wholeScale);
     // It takes no input: the parent's surface gets all of it.
     wl_region* none = wl_compositor_create_region(globals_.compositor);
     wl_surface_set_input_region(sprite->surface, none);
@@ -206,7 +213,7 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
     std::vector<Sprite*> order;
     order.reserve(static_cast<std::size_t>(damage.spriteCount));
     const int scale = scale_;
-    const int outputScale = outputScale_;
+    const int outputScale = geometry_.wholeScale;
     for (int i = 0; i < damage.spriteCount; ++i) {
         const SpriteDrawn& drawn = damage.sprites[i];
         Sprite* sprite = spriteFor(drawn, failed);
@@ -257,6 +264,9 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
             sprite->cropY = cropY;
             sprite->cropWidth = cropWidth;
             sprite->cropHeight = cropHeight;
+            // A new crop of the same buffer is new content where it shows:
+            // without damage a compositor may keep the old crop's pixels.
+            wl_surface_damage_buffer(sprite->surface, 0, 0, sprite->buffer.width(), sprite->buffer.height());
             commit = true;
         }
         if (!sprite->attached) {
@@ -298,12 +308,15 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
 
 bool SpriteLayer::showPixels(BITMAP* bitmap, const Damage& damage, bool* failed)
 {
+    // The whole surface in the output's pixels, shown at the surface's
+    // size: 1:1 on the output at any scale.
     if (!pixels_) {
         pixels_ = std::make_unique<Pixels>();
         pixels_->surface = wl_compositor_create_surface(globals_.compositor);
         pixels_->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, pixels_->surface, parent_);
         wl_subsurface_set_position(pixels_->subsurface, 0, 0);
-        wl_surface_set_buffer_scale(pixels_->surface, outputScale_);
+        pixels_->viewport = wp_viewporter_get_viewport(globals_.viewporter, pixels_->surface);
+        wp_viewport_set_destination(pixels_->viewport, geometry_.logicalWidth, geometry_.logicalHeight);
         wl_region* none = wl_compositor_create_region(globals_.compositor);
         wl_surface_set_input_region(pixels_->surface, none);
         wl_region_destroy(none);
@@ -324,8 +337,8 @@ bool SpriteLayer::showPixels(BITMAP* bitmap, const Damage& damage, bool* failed)
     }
     const int scale = scale_;
     ShmBuffer& buffer = p.buffers[b];
-    const int bufferWidth = roundUp(bitmap->w * scale, outputScale_);
-    const int bufferHeight = roundUp(bitmap->h * scale, outputScale_);
+    const int bufferWidth = geometry_.width;
+    const int bufferHeight = geometry_.height;
     if (buffer.width() != bufferWidth || buffer.height() != bufferHeight) {
         if (!buffer.create(globals_.shm, bufferWidth, bufferHeight, WL_SHM_FORMAT_XRGB8888)) {
             *failed = true;
@@ -340,11 +353,14 @@ bool SpriteLayer::showPixels(BITMAP* bitmap, const Damage& damage, bool* failed)
     const std::vector<DamageRect>& rects = p.everywhere[b] ? whole : p.pending[b];
     std::uint32_t* pixels = buffer.pixels();
     const int stride = buffer.stride();
+    // An area of one pixel on an output smaller than the scale: what fits.
+    const int columns = std::min(bitmap->w, bufferWidth / scale);
+    const int rows = std::min(bitmap->h, bufferHeight / scale);
     for (const DamageRect& rect : rects) {
         const int left = std::max(0, rect.x);
         const int top = std::max(0, rect.y);
-        const int right = std::min(bitmap->w, rect.x + rect.width);
-        const int bottom = std::min(bitmap->h, rect.y + rect.height);
+        const int right = std::min(columns, rect.x + rect.width);
+        const int bottom = std::min(rows, rect.y + rect.height);
         if (left >= right || top >= bottom) {
             continue;
         }

@@ -7,9 +7,12 @@
 // enlarged image sent once, moved where the sprite moved and stacked in
 // drawing order over the black surface below: a frame costs a request for
 // each sprite that moved and no pixels. Any other frame (the frame-rate
-// text) is the enlarged bitmap in a subsurface of its own, written into
-// one of two buffers that the compositor has let go, only where the bitmap
-// was drawn into since that buffer was last shown.
+// text), and every frame where subsurfaces can't stand exactly on the
+// output's pixels (a fractional scale, or a whole one that does not divide
+// the enlargement: their positions are whole surface pixels), is the
+// enlarged bitmap in a subsurface of its own of the output's size, written
+// into one of two buffers that the compositor has let go, only where the
+// bitmap was drawn into since that buffer was last shown.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +28,20 @@ struct wl_subsurface;
 struct wl_surface;
 struct wp_viewport;
 
+// The surface's size, as the layer's configure gives it and in the
+// output's own pixels.
+struct SurfaceGeometry {
+    // In the output's pixels: the buffers' size.
+    int width = 0;
+    int height = 0;
+    // In the surface's own pixels.
+    int logicalWidth = 0;
+    int logicalHeight = 0;
+    // The output's pixels to one of the surface's, where that is a whole
+    // number; 0 where it is not.
+    int wholeScale = 0;
+};
+
 class SpriteLayer {
 public:
     SpriteLayer(WaylandGlobals& globals, wl_surface* parent);
@@ -33,10 +50,9 @@ public:
     SpriteLayer& operator=(const SpriteLayer&) = delete;
 
     // Sets the parent surface's state for the bitmap's frame, enlarged
-    // scale times into buffer pixels, of which outputScale make one pixel
-    // of the surface; the caller commits the parent. Whether anything
-    // changed; *failed when memory ran out.
-    bool show(BITMAP* bitmap, int scale, int outputScale, bool* failed);
+    // scale times into the output's pixels; the caller commits the parent.
+    // Whether anything changed; *failed when memory ran out.
+    bool show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometry, bool* failed);
     // What was shown goes: the next frame is sent whole.
     void reset();
 
@@ -54,7 +70,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int scale_ = 0;
-    int outputScale_ = 0;
+    SurfaceGeometry geometry_;
     std::unordered_map<const BITMAP*, std::unique_ptr<Sprite>> sprites_;
     // The stacking last set, bottom first.
     std::vector<Sprite*> order_;

@@ -1,16 +1,64 @@
 # The Wayland target: velmora-wayland, the hosted run's scene on every
 # output of a compositor with layer-shell, for an idle daemon to start. It
 # stands on the POSIX host and libwayland-client, and on nothing of X11.
+#
+# What it needs beyond the X11 programs: libwayland-client with its
+# scanner, wayland-protocols, and two protocol files of wlroots'
+# (layer-shell, and the tests' virtual pointer), found where a
+# distribution keeps them (pkg-config's wlr-protocols, as Arch and Fedora
+# have it), in the build's protocols/ folder (scripts/setup.sh
+# wlr-protocols BUILD/protocols puts them there on Debian, which ships
+# them in no package of their own), or in -DVELMORA_WLR_PROTOCOLS=DIR.
+# Without them the X11 programs are built alone, and configure says why
+# in one line.
 enable_language(C)
-pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+set(VELMORA_WLR_PROTOCOLS "" CACHE PATH "A folder with the wlroots protocol files (wlr-layer-shell-unstable-v1.xml)")
+
+# velmora_find_wlr_protocol(VAR NAME): where NAME.xml is, in the folders
+# above, flat or under unstable/ as wlr-protocols installs them.
+pkg_check_modules(WLR_PROTOCOLS QUIET wlr-protocols)
+set(wlr_folders)
+if(VELMORA_WLR_PROTOCOLS)
+  list(APPEND wlr_folders ${VELMORA_WLR_PROTOCOLS})
+else()
+  if(WLR_PROTOCOLS_FOUND)
+    pkg_get_variable(wlr_datadir wlr-protocols pkgdatadir)
+    list(APPEND wlr_folders ${wlr_datadir})
+  endif()
+  list(APPEND wlr_folders ${PROJECT_BINARY_DIR}/protocols)
+endif()
+function(velmora_find_wlr_protocol var name)
+  set(${var} "" PARENT_SCOPE)
+  foreach(folder ${wlr_folders})
+    foreach(file ${folder}/${name}.xml ${folder}/unstable/${name}.xml)
+      if(EXISTS ${file})
+        set(${var} ${file} PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
-find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
-# The wlroots protocol files, which set-up takes from the package that
-# carries them (scripts/setup.sh wlr-protocols DIR).
-set(VELMORA_WLR_PROTOCOLS "" CACHE PATH "Where set-up put the wlroots protocol files")
-if(NOT EXISTS "${VELMORA_WLR_PROTOCOLS}/wlr-layer-shell-unstable-v1.xml")
-  message(FATAL_ERROR "No wlr-layer-shell-unstable-v1.xml in VELMORA_WLR_PROTOCOLS ('${VELMORA_WLR_PROTOCOLS}'): "
-    "run scripts/setup.sh wlr-protocols DIR and pass -DVELMORA_WLR_PROTOCOLS=DIR (the build scripts do both)")
+find_program(WAYLAND_SCANNER wayland-scanner)
+velmora_find_wlr_protocol(LAYER_SHELL_XML wlr-layer-shell-unstable-v1)
+velmora_find_wlr_protocol(VIRTUAL_POINTER_XML wlr-virtual-pointer-unstable-v1)
+
+set(wayland_missing)
+if(NOT WAYLAND_CLIENT_FOUND OR NOT WAYLAND_SCANNER)
+  set(wayland_missing "libwayland-client and wayland-scanner (Debian: libwayland-dev; Fedora: wayland-devel; Arch: wayland)")
+elseif(NOT WAYLAND_PROTOCOLS_DIR OR NOT EXISTS ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
+  set(wayland_missing "wayland-protocols 1.31 or later (Debian: wayland-protocols; Fedora: wayland-protocols-devel; Arch: wayland-protocols)")
+elseif(NOT LAYER_SHELL_XML)
+  if(VELMORA_WLR_PROTOCOLS)
+    message(FATAL_ERROR "No wlr-layer-shell-unstable-v1.xml in VELMORA_WLR_PROTOCOLS ('${VELMORA_WLR_PROTOCOLS}')")
+  endif()
+  set(wayland_missing "wlr-layer-shell-unstable-v1.xml (Debian: bash scripts/setup.sh wlr-protocols ${PROJECT_BINARY_DIR}/protocols; Fedora and Arch: wlr-protocols; or -DVELMORA_WLR_PROTOCOLS=DIR)")
+endif()
+if(wayland_missing)
+  message(STATUS "velmora-wayland is not built: it needs ${wayland_missing}")
+  return()
 endif()
 
 # velmora_wayland_protocol(TARGET XML): the client code of a protocol,
@@ -29,11 +77,22 @@ function(velmora_wayland_protocol target xml)
 endfunction()
 velmora_wayland_protocol(velmora_xdg_shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml)
 velmora_wayland_protocol(velmora_viewporter ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml)
-velmora_wayland_protocol(velmora_layer_shell ${VELMORA_WLR_PROTOCOLS}/wlr-layer-shell-unstable-v1.xml)
+velmora_wayland_protocol(velmora_xdg_output ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
+velmora_wayland_protocol(velmora_fractional_scale
+  ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
+velmora_wayland_protocol(velmora_layer_shell ${LAYER_SHELL_XML})
 # The layer-shell code refers to xdg_popup.
 target_link_libraries(velmora_layer_shell PUBLIC velmora_xdg_shell)
 # Only the tests' virtual pointer speaks this one.
-velmora_wayland_protocol(velmora_virtual_pointer ${VELMORA_WLR_PROTOCOLS}/wlr-virtual-pointer-unstable-v1.xml)
+if(VIRTUAL_POINTER_XML)
+  velmora_wayland_protocol(velmora_virtual_pointer ${VIRTUAL_POINTER_XML})
+endif()
+
+# The connection and its buffers, which the benchmarks' floor uses too.
+add_library(velmora_wayland_connection STATIC wayland/globals.cpp wayland/shm_buffer.cpp)
+target_link_libraries(velmora_wayland_connection PUBLIC velmora_posix velmora_layer_shell velmora_viewporter
+  velmora_xdg_output velmora_fractional_scale PkgConfig::WAYLAND_CLIENT)
+velmora_target_options(velmora_wayland_connection)
 
 # The hosted run's view on an output, and the session of one process an
 # output; the shell's hosted run built against this target's face.
@@ -42,21 +101,20 @@ add_executable(velmora-wayland
   shell/hosted_options.cpp
   shell/teardown.cpp
   shell/window_number.cpp
-  wayland/globals.cpp
+  wayland/channel.cpp
   wayland/main.cpp
   wayland/output_view.cpp
   wayland/seat_input.cpp
-  wayland/shm_buffer.cpp
+  wayland/session.cpp
   wayland/sprite_layer.cpp
 )
 target_compile_definitions(velmora-wayland PRIVATE VELMORA_TARGET_WAYLAND)
-target_link_libraries(velmora-wayland PRIVATE velmora_core velmora_posix velmora_frames velmora_layer_shell
-  velmora_viewporter PkgConfig::WAYLAND_CLIENT)
+target_link_libraries(velmora-wayland PRIVATE velmora_core velmora_posix velmora_frames velmora_wayland_connection)
 velmora_target_options(velmora-wayland)
 
 list(APPEND VELMORA_SOURCES
-  wayland/globals.cpp wayland/main.cpp wayland/output_view.cpp wayland/seat_input.cpp wayland/shm_buffer.cpp
-  wayland/sprite_layer.cpp
+  wayland/channel.cpp wayland/globals.cpp wayland/main.cpp wayland/output_view.cpp wayland/seat_input.cpp
+  wayland/session.cpp wayland/shm_buffer.cpp wayland/sprite_layer.cpp
 )
 
 include(GNUInstallDirs)

@@ -21,7 +21,16 @@ add_custom_target(compressed_documents ALL DEPENDS velmora.6.gz changelog.gz cha
 # The manual page in section 6, with the games; the adapter's and the
 # Wayland saver's pages are links to the same one.
 install(FILES ${PROJECT_BINARY_DIR}/velmora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-foreach(page velmora-hack velmora-wayland)
+set(pages velmora-hack)
+if(TARGET velmora-wayland)
+  list(APPEND pages velmora-wayland)
+else()
+  # The package is of every Linux program: a build without the Wayland one
+  # makes none.
+  install(CODE "message(FATAL_ERROR \"No Debian package without velmora-wayland, which this build lacks (configure said why)\")"
+    COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
+foreach(page ${pages})
   install(CODE "file(CREATE_LINK velmora.6.gz \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/${page}.6.gz\" SYMBOLIC)")
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
