@@ -21,6 +21,30 @@ namespace {
 // Damage rectangles a buffer keeps before it counts as changed everywhere.
 constexpr std::size_t MAX_PENDING = 1024;
 
+// The image's pixels from column dx and row dy on, enlarged in whole
+// pixels; its mask colour transparent, the rest opaque.
+void fillImage(ShmBuffer& buffer, const std::vector<std::uint16_t>& kept, int width, int height, int dx, int dy,
+               int scale, std::uint32_t mask)
+{
+    std::uint32_t* pixels = buffer.pixels();
+    const int stride = buffer.stride();
+    const int columns = width - dx;
+    for (int y = dy; y < height; ++y) {
+        std::uint32_t* out = pixels + static_cast<std::size_t>(y - dy) * scale * stride;
+        const std::uint16_t* in = &kept[static_cast<std::size_t>(y) * width];
+        for (int x = dx; x < width; ++x) {
+            const std::uint32_t value = in[x] == mask ? 0u : 0xff000000u | expand565(in[x]);
+            std::fill_n(out + static_cast<std::size_t>(x - dx) * scale, scale, value);
+        }
+        for (int k = 1; k < scale; ++k) {
+            std::memcpy(out + static_cast<std::size_t>(k) * stride, out, static_cast<std::size_t>(columns) * scale * 4);
+        }
+    }
+}
+
+// Cut images a sprite keeps: a ball at an edge passes through a few.
+constexpr std::size_t MAX_CUTS = 4;
+
 bool sameGeometry(const SurfaceGeometry& a, const SurfaceGeometry& b)
 {
     return a.width == b.width && a.height == b.height && a.logicalWidth == b.logicalWidth &&
@@ -40,17 +64,27 @@ struct SpriteLayer::Sprite {
     std::vector<std::uint16_t> kept;
     int width = 0;
     int height = 0;
+    std::uint32_t mask = 0;
     ShmBuffer buffer;
+    // The image without its first dx columns and dy rows, for a ball that
+    // the left or top edge cuts: a crop that starts inside a buffer is
+    // drawn from the buffer's corner by some compositors (sway 1.7), so
+    // only crops from the corner are asked for. The latest used last.
+    struct Cut {
+        int dx;
+        int dy;
+        ShmBuffer buffer;
+    };
+    std::vector<std::unique_ptr<Cut>> cuts;
     wl_surface* surface = nullptr;
     wl_subsurface* subsurface = nullptr;
     wp_viewport* viewport = nullptr;
-    bool attached = false;
-    // What the compositor was last given, in surface pixels: the corner,
-    // and the part of the image shown (all of it: width -1).
+    // What the compositor was last given, in surface pixels: the buffer
+    // (none: nothing of it shows), the corner, and the part of the buffer
+    // shown from its corner (all of it: width -1).
+    wl_buffer* shown = nullptr;
     int x = INT_MIN;
     int y = INT_MIN;
-    int cropX = 0;
-    int cropY = 0;
     int cropWidth = -1;
     int cropHeight = -1;
     bool seen = false;
@@ -138,6 +172,11 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
             pixels_->everywhere[0] = pixels_->everywhere[1] = true;
         }
     }
+    if (!spritesExact) {
+        // The pixels are read: a frame of sprites waits to be drawn into
+        // them until something reads them, and this read puts it there.
+        getpixel(bitmap, 0, 0);
+    }
     const Damage damage = takeDamage(bitmap);
     try {
         if (damage.spritesOnly && spritesExact) {
@@ -171,26 +210,12 @@ SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* fail
                     static_cast<std::size_t>(image->w) * 2);
     }
     const int scale = scale_;
+    sprite->mask = static_cast<std::uint32_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
     if (!sprite->buffer.create(globals_.shm, image->w * scale, image->h * scale, WL_SHM_FORMAT_ARGB8888)) {
         *failed = true;
         return nullptr;
     }
-    // The sprite's mask colour is transparent; the rest opaque, enlarged
-    // in whole pixels.
-    const std::uint32_t mask = static_cast<std::uint32_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
-    std::uint32_t* pixels = sprite->buffer.pixels();
-    const int stride = sprite->buffer.stride();
-    for (int y = 0; y < image->h; ++y) {
-        std::uint32_t* out = pixels + static_cast<std::size_t>(y) * scale * stride;
-        const std::uint16_t* in = row(image, y);
-        for (int x = 0; x < image->w; ++x) {
-            const std::uint32_t value = in[x] == mask ? 0u : 0xff000000u | expand565(in[x]);
-            std::fill_n(out + static_cast<std::size_t>(x) * scale, scale, value);
-        }
-        for (int k = 1; k < scale; ++k) {
-            std::memcpy(out + static_cast<std::size_t>(k) * stride, out, static_cast<std::size_t>(image->w) * scale * 4);
-        }
-    }
+    fillImage(sprite->buffer, sprite->kept, image->w, image->h, 0, 0, scale, sprite->mask);
     sprite->surface = wl_compositor_create_surface(globals_.compositor);
     sprite->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, sprite->surface, parent_);
     sprite->viewport = wp_viewporter_get_viewport(globals_.viewporter, sprite->surface);
@@ -202,6 +227,32 @@ SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* fail
     Sprite* made = sprite.get();
     sprites_[drawn.sprite] = std::move(sprite);
     return made;
+}
+
+ShmBuffer* SpriteLayer::cutOf(Sprite& sprite, int dx, int dy)
+{
+    auto& cuts = sprite.cuts;
+    for (auto it = cuts.begin(); it != cuts.end(); ++it) {
+        if ((*it)->dx == dx && (*it)->dy == dy) {
+            std::rotate(it, it + 1, cuts.end());
+            return &cuts.back()->buffer;
+        }
+    }
+    auto cut = std::make_unique<Sprite::Cut>();
+    cut->dx = dx;
+    cut->dy = dy;
+    if (!cut->buffer.create(globals_.shm, (sprite.width - dx) * scale_, (sprite.height - dy) * scale_,
+                            WL_SHM_FORMAT_ARGB8888)) {
+        return nullptr;
+    }
+    fillImage(cut->buffer, sprite.kept, sprite.width, sprite.height, dx, dy, scale_, sprite.mask);
+    cuts.push_back(std::move(cut));
+    // The oldest goes, unless it is the one shown.
+    if (cuts.size() > MAX_CUTS) {
+        const auto old = cuts.front()->buffer.buffer() == sprite.shown ? cuts.begin() + 1 : cuts.begin();
+        cuts.erase(old);
+    }
+    return &cuts.back()->buffer;
 }
 
 bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool* failed)
@@ -232,47 +283,50 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
         const int right = std::min(width, drawn.x + sprite->width);
         const int bottom = std::min(height, drawn.y + sprite->height);
         if (left >= right || top >= bottom) {
-            if (sprite->attached) {
+            if (sprite->shown) {
                 wl_surface_attach(sprite->surface, nullptr, 0, 0);
                 wl_surface_commit(sprite->surface);
-                sprite->attached = false;
+                sprite->shown = nullptr;
                 changed = true;
             }
             continue;
         }
         const int x = left * scale / outputScale;
         const int y = top * scale / outputScale;
-        const bool whole = left == drawn.x && top == drawn.y && right == drawn.x + sprite->width &&
-                           bottom == drawn.y + sprite->height;
-        const int cropX = whole ? 0 : (left - drawn.x) * scale / outputScale;
-        const int cropY = whole ? 0 : (top - drawn.y) * scale / outputScale;
+        // Cut at the left or top: an image that starts where it shows.
+        const int dx = left - drawn.x;
+        const int dy = top - drawn.y;
+        ShmBuffer* buffer = dx == 0 && dy == 0 ? &sprite->buffer : cutOf(*sprite, dx, dy);
+        if (!buffer) {
+            *failed = true;
+            return changed;
+        }
+        // Cut at the right or bottom: the part from the corner.
+        const bool whole = right - left == sprite->width - dx && bottom - top == sprite->height - dy;
         const int cropWidth = whole ? -1 : (right - left) * scale / outputScale;
         const int cropHeight = whole ? -1 : (bottom - top) * scale / outputScale;
         bool commit = false;
-        if (cropX != sprite->cropX || cropY != sprite->cropY || cropWidth != sprite->cropWidth ||
-            cropHeight != sprite->cropHeight) {
+        if (buffer->buffer() != sprite->shown) {
+            wl_surface_attach(sprite->surface, buffer->buffer(), 0, 0);
+            wl_surface_damage_buffer(sprite->surface, 0, 0, buffer->width(), buffer->height());
+            sprite->shown = buffer->buffer();
+            commit = true;
+        }
+        if (cropWidth != sprite->cropWidth || cropHeight != sprite->cropHeight) {
             if (whole) {
                 wp_viewport_set_source(sprite->viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
                                        wl_fixed_from_int(-1), wl_fixed_from_int(-1));
                 wp_viewport_set_destination(sprite->viewport, -1, -1);
             } else {
-                wp_viewport_set_source(sprite->viewport, wl_fixed_from_int(cropX), wl_fixed_from_int(cropY),
-                                       wl_fixed_from_int(cropWidth), wl_fixed_from_int(cropHeight));
+                wp_viewport_set_source(sprite->viewport, 0, 0, wl_fixed_from_int(cropWidth),
+                                       wl_fixed_from_int(cropHeight));
                 wp_viewport_set_destination(sprite->viewport, cropWidth, cropHeight);
             }
-            sprite->cropX = cropX;
-            sprite->cropY = cropY;
             sprite->cropWidth = cropWidth;
             sprite->cropHeight = cropHeight;
             // A new crop of the same buffer is new content where it shows:
             // without damage a compositor may keep the old crop's pixels.
-            wl_surface_damage_buffer(sprite->surface, 0, 0, sprite->buffer.width(), sprite->buffer.height());
-            commit = true;
-        }
-        if (!sprite->attached) {
-            wl_surface_attach(sprite->surface, sprite->buffer.buffer(), 0, 0);
-            wl_surface_damage_buffer(sprite->surface, 0, 0, sprite->buffer.width(), sprite->buffer.height());
-            sprite->attached = true;
+            wl_surface_damage_buffer(sprite->surface, 0, 0, buffer->width(), buffer->height());
             commit = true;
         }
         if (commit) {

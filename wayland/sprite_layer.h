@@ -63,6 +63,9 @@ private:
     bool showSprites(const Damage& damage, int width, int height, bool* failed);
     bool showPixels(BITMAP* bitmap, const Damage& damage, bool* failed);
     Sprite* spriteFor(const SpriteDrawn& drawn, bool* failed);
+    // The sprite's image without its first dx columns and dy rows; null
+    // when memory ran out.
+    ShmBuffer* cutOf(Sprite& sprite, int dx, int dy);
 
     WaylandGlobals& globals_;
     wl_surface* parent_;

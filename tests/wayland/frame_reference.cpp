@@ -1,9 +1,11 @@
-// What an output of width x height must show at the start of the hosted
-// run seeded with SEED: the hosted run's first frame (its scene after one
-// tick), enlarged by the run's scale, black where it does not reach, as a
-// binary PPM on standard output.
+// What an output of width x height must show in the hosted run seeded
+// with SEED: the hosted run's frame after TICKS ticks (1, its first
+// frame, unless given), enlarged by the run's scale, black where it does
+// not reach, as a binary PPM on standard output. On standard error, how
+// many balls that frame cuts at its left or top edge, where a view shows
+// only part of a ball.
 //
-//   frame_reference WIDTH HEIGHT SEED [COUNT]
+//   frame_reference WIDTH HEIGHT SEED [COUNT [TICKS]]
 
 #include <cerrno>
 #include <cstdio>
@@ -18,14 +20,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: frame_reference WIDTH HEIGHT SEED [COUNT]\n");
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: frame_reference WIDTH HEIGHT SEED [COUNT [TICKS]]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
     HostedSettings settings;
-    settings.balls = argc == 5 ? std::atoi(argv[4]) : settings.balls;
+    settings.balls = argc >= 5 ? std::atoi(argv[4]) : settings.balls;
+    const long ticks = argc == 6 ? std::atol(argv[5]) : 1;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(COLOUR_DEPTH);
     set_gdi_color_format();
@@ -33,7 +36,19 @@ int main(int argc, char** argv)
     if (scale == 0) {
         return 1;
     }
+    // The area's start ran the first tick.
+    for (long tick = 1; tick < ticks; ++tick) {
+        tickScene();
+    }
     drawScene();
+    int cut = 0;
+    for (const Ball* ball = theBalls.head; ball; ball = ball->next) {
+        if (static_cast<int>(static_cast<double>(ball->x) - ball->image->w / 2) < 0 ||
+            static_cast<int>(static_cast<double>(ball->y) - ball->image->h / 2) < 0) {
+            ++cut;
+        }
+    }
+    std::fprintf(stderr, "cut %d\n", cut);
     std::vector<unsigned char> image(static_cast<std::size_t>(width) * height * 3, 0);
     for (int y = 0; y < backBuffer->h * scale && y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint16_t*>(backBuffer->line[y / scale]);
