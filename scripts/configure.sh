@@ -14,9 +14,9 @@ configure_build() {
   case $1 in
     run) BUILD_DIR=${VELMORA_BUILD_DIR:-build}; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVELMORA_BENCH=OFF) ;;
     plain) BUILD_DIR=${VELMORA_BUILD_DIR:-build}; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELMORA_BENCH=ON) ;;
-    asan) BUILD_DIR=build-asan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF) ;;
-    fuzz) BUILD_DIR=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF) ;;
-    bench) BUILD_DIR=build-bench; flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF) ;;
+    asan) BUILD_DIR=build-asan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DBUILD_TESTING=ON -DVELMORA_BENCH=OFF) ;;
+    fuzz) BUILD_DIR=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DBUILD_TESTING=ON -DVELMORA_BENCH=OFF) ;;
+    bench) BUILD_DIR=build-bench; flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVELMORA_BENCH=ON) ;;
     windows)
       BUILD_DIR=build-windows
       bash scripts/setup.sh allegro-source "$BUILD_DIR/source"

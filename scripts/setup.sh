@@ -31,8 +31,11 @@ test_packages=(
   xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian python3
 )
 # The Wayland stage: a headless compositor with layer-shell, one without
-# it to refuse, the idle daemon, screenshots and keys.
-wayland_test_packages=(sway swayidle grim wtype weston)
+# it to refuse, the idle daemon and the locker, screenshots and keys; KWin
+# as a second compositor (its session bus, its fake input's protocol, and
+# D-Bus from Python for its screenshots and a stand-in logind).
+wayland_test_packages=(sway swayidle swaylock grim wtype weston
+  kwin-wayland plasma-wayland-protocols dbus-daemon python3-dbus python3-gi)
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
 windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch nsis)
 # Running it as Windows would, for the tests: Wine, its fonts and debugger.

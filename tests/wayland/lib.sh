@@ -1,8 +1,8 @@
 # Shared by the Wayland tests: a headless sway of the test's own, run as an
 # unprivileged user (sway will not run as root) with its own runtime
 # directory and configuration, and the programs run as that user beside it.
-# Sourced with VELMORA_WAYLAND, WL_INPUT, FRAME_REFERENCE and FROZEN_TIME_LIB
-# set by CTest.
+# Sourced with VELMORA_WAYLAND, WL_INPUT, FRAME_REFERENCE, FROZEN_TIME_LIB
+# and NO_PIDFD_LIB set by CTest.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 WL_USER=nobody
@@ -30,11 +30,13 @@ exec_as_wl_user() {
     SWAYSOCK="$WL_RUN/sway.sock" "${WL_PASSED[@]}" "$@"
 }
 as_wl_user mkdir -m 700 "$WL_RUN"
-for program in "$VELMORA_WAYLAND" "$WL_INPUT" "$FROZEN_TIME_LIB"; do
+for program in "$VELMORA_WAYLAND" "$WL_INPUT" "$FROZEN_TIME_LIB" "$NO_PIDFD_LIB" "$(dirname "${BASH_SOURCE[0]}")/kwin_screenshot.py" \
+  "$(dirname "${BASH_SOURCE[0]}")/fake_logind.py"; do
   install -o "$WL_USER" -m 755 "$program" "$WL_HOME/"
 done
 VW=$WL_HOME/$(basename "$VELMORA_WAYLAND")
 FROZEN=$WL_HOME/$(basename "$FROZEN_TIME_LIB")
+NO_PIDFD=$WL_HOME/$(basename "$NO_PIDFD_LIB")
 SWAY_PID=
 
 stop_sway() {
@@ -47,11 +49,15 @@ stop_sway() {
 trap 'stop_sway; e2e_cleanup' EXIT
 
 # start_sway WxH: a headless sway with one output of that size, HEADLESS-1.
+# SWAY_CONFIG holds lines more for its configuration, SWAY_ENV settings
+# more for its environment (and so for what it starts).
+SWAY_CONFIG=
+SWAY_ENV=()
 start_sway() {
-  printf 'output HEADLESS-1 mode %s position 0 0\n' "$1" | as_wl_user tee "$WL_HOME/config" >/dev/null
+  printf 'output HEADLESS-1 mode %s position 0 0\n%s\n' "$1" "$SWAY_CONFIG" | as_wl_user tee "$WL_HOME/config" >/dev/null
   setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" SWAYSOCK="$WL_RUN/sway.sock" \
-    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${SWAY_ENV[@]}" \
     sway -c "$WL_HOME/config" >"$E2E_TMP/sway.log" 2>&1 &
   SWAY_PID=$!
   wait_for 30 "sway's socket" test -S "$WL_RUN/wayland-1"
@@ -60,13 +66,17 @@ start_sway() {
 swaymsg_() { as_wl_user swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
 
 # vw_start ARGS...: velmora-wayland as the user, in the background; sets
-# PID. With FROZEN set to a time, its clock stands still there.
+# PID. With FREEZE_AT set to a time, its clock stands still there.
+# VW_PRELOAD names a library more to preload (a system call's stand-in).
 vw_start() {
-  local preload=()
-  # The sanitizers' runtime wants to come first; the clock's stand-in
-  # only replaces two calls, which it does not mind.
-  [[ -n ${FREEZE_AT:-} ]] && preload=(LD_PRELOAD="$FROZEN" FROZEN_TIME="$FREEZE_AT"
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+  local preload=() libs=${VW_PRELOAD:-}
+  if [[ -n ${FREEZE_AT:-} ]]; then
+    libs=$FROZEN${libs:+:$libs}
+    preload=(FROZEN_TIME="$FREEZE_AT")
+  fi
+  # The sanitizers' runtime wants to come first; the stand-ins only
+  # replace a few calls, which it does not mind.
+  [[ -n $libs ]] && preload+=(LD_PRELOAD="$libs" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
   (exec_as_wl_user "${preload[@]}" "$VW" "$@" >"$E2E_TMP/vw.log" 2>"$E2E_TMP/vw.err") &
   PID=$!
   E2E_PIDS+=("$PID")
@@ -86,6 +96,47 @@ lit() {
   grab "$1" "$E2E_TMP/probe.png" || return 1
   (($(lit_pixels "$E2E_TMP/probe.png") > 300))
 }
+# A session bus of the user's own at $WL_RUN/NAME, for KWin and the
+# stand-in logind: start_bus NAME.
+start_bus() {
+  local conf="$WL_HOME/$1.conf"
+  as_wl_user tee "$conf" >/dev/null <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <listen>unix:path=$WL_RUN/$1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
+</busconfig>
+EOF
+  (exec_as_wl_user dbus-daemon --config-file="$conf" --nofork >"$E2E_TMP/$1.log" 2>&1) &
+  E2E_PIDS+=("$!")
+  wait_for 30 "the bus at $WL_RUN/$1" test -S "$WL_RUN/$1"
+}
+
+# start_kwin COUNT WxH: KWin's virtual backend with COUNT outputs of that
+# size (Virtual-0, ...), on wayland-1, with its session bus. The installed
+# binary carries a file capability that this container can't grant: a plain
+# copy, which drops it, runs. Sets KWIN_PID.
+start_kwin() {
+  cp /usr/bin/kwin_wayland "$WL_HOME/kwin_wayland"
+  chown "$WL_USER" "$WL_HOME/kwin_wayland"
+  start_bus bus
+  setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_RUN/bus" \
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
+    "$WL_HOME/kwin_wayland" --virtual --width "${2%x*}" --height "${2#*x}" --output-count "$1" --socket wayland-1 \
+    --no-lockscreen >"$E2E_TMP/kwin.log" 2>&1 &
+  KWIN_PID=$!
+  E2E_PIDS+=("$KWIN_PID")
+  wait_for 60 "KWin's socket" test -S "$WL_RUN/wayland-1"
+}
+# kwin_grab OUTPUT FILE: a screenshot of a KWin output, as a PPM.
+kwin_grab() {
+  as_wl_user env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_RUN/bus" /usr/bin/python3 "$WL_HOME/kwin_screenshot.py" \
+    "$1" "$WL_RUN/grab.ppm" && cp "$WL_RUN/grab.ppm" "$2"
+}
+
 # Whether the user runs the command (its whole command line) now.
 running() { pgrep -u "$WL_USER" -xf "$1" >/dev/null; }
 # The output's global, as the compositor names it to every client.

@@ -5,8 +5,12 @@
 # run's first frame for that output's size and seed (time + 2654435761 x
 # the output's global name), ten discs each, different balls on each. An
 # output resized starts its scene afresh at the new size; an output created
-# meanwhile is covered too. A second velmora-wayland ends at once with 0
-# and the first goes on; SIGTERM ends it with 0.
+# meanwhile is covered too. On scaled outputs the frame is the hosted run's
+# for the output's physical size, pixel for pixel: a fractional scale
+# (1.5, which sway 1.7 tells as 2), a whole scale that does not divide
+# the enlargement (2 at 2560 x 1440, enlarged 3 times), one that does (2
+# at 3840 x 2160), and an output turned a quarter. A second velmora-wayland
+# ends at once with 0 and the first goes on; SIGTERM ends it with 0.
 source "$(dirname "$0")/lib.sh"
 FREEZE_AT=1766620800
 start_sway 1920x1080
@@ -19,7 +23,7 @@ matches() {
   global=$(output_global "$output")
   [[ -n $global ]] || return 1
   seed=$(((FREEZE_AT + 2654435761 * global) % 4294967296))
-  "$FRAME_REFERENCE" "${size%x*}" "${size#*x}" "$seed" >"$E2E_TMP/want.$output.ppm" || return 1
+  "$FRAME_REFERENCE" "${size%x*}" "${size#*x}" "$seed" >"$E2E_TMP/want.$output.ppm" 2>/dev/null || return 1
   grab "$output" "$E2E_TMP/got.$output.png" || return 1
   [[ $(compare -metric AE "$E2E_TMP/want.$output.ppm" "$E2E_TMP/got.$output.png" null: 2>&1) == 0 ]]
 }
@@ -64,6 +68,16 @@ swaymsg_ create_output
 swaymsg_ output HEADLESS-3 mode 800x600 position 3200 0
 expect_match HEADLESS-3 800x600
 note "HEADLESS-3 created while it runs: covered with a scene of its own"
+
+# Scaled and turned: the frame in the output's own pixels, as grim takes
+# them.
+for case in "1920x1080 1.5 normal 1920x1080" "2560x1440 2 normal 2560x1440" "3840x2160 2 normal 3840x2160" \
+  "1920x1080 1 90 1080x1920"; do
+  read -r mode scale transform size <<<"$case"
+  swaymsg_ output HEADLESS-3 mode "$mode" scale "$scale" transform "$transform"
+  expect_match HEADLESS-3 "$size"
+  note "HEADLESS-3 at $mode, scale $scale, transform $transform: the reference frame of $size"
+done
 
 kill -TERM "$PID"
 expect_exit "$PID" 0 10

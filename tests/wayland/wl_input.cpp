@@ -7,9 +7,13 @@
 //   wl_input motion DX DY       moves the pointer by DX, DY
 //   wl_input click              presses and releases the left button
 //   wl_input scroll             one step of the wheel
+//   wl_input kwin-key           KWin's fake input: presses and releases A
+//   wl_input kwin-motion DX DY  KWin's fake input: moves the pointer
 //
-// A new device's first events can be lost while the compositor sets it
-// up: each command waits a moment after making it.
+// The virtual pointer is wlroots' (sway); KWin offers its own fake input
+// instead, to a client of KWin's own user. A new device's first events
+// can be lost while the compositor sets it up: each command waits a
+// moment after making it.
 
 #include <linux/input-event-codes.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 
 #include <wayland-client.h>
 
+#include "fake-input-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
@@ -31,6 +36,7 @@ namespace {
 struct State {
     wl_seat* seat = nullptr;
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
+    org_kde_kwin_fake_input* fake = nullptr;
     std::map<std::uint32_t, std::string> outputs;
     std::map<wl_output*, std::uint32_t> names;
 };
@@ -59,6 +65,9 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
         state->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4) {
+        state->fake = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         state->outputs[name] = "?";
         if (version >= 4) {
@@ -78,7 +87,8 @@ std::uint32_t now()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: wl_input outputs | hold SECONDS | motion DX DY | click | scroll\n");
+    std::fprintf(stderr, "usage: wl_input outputs | hold SECONDS | motion DX DY | click | scroll | kwin-key | "
+                         "kwin-motion DX DY\n");
     return 2;
 }
 
@@ -108,6 +118,9 @@ int main(int argc, char** argv)
         if (state.manager) {
             zwlr_virtual_pointer_manager_v1_destroy(state.manager);
         }
+        if (state.fake) {
+            org_kde_kwin_fake_input_destroy(state.fake);
+        }
         if (state.seat) {
             wl_seat_destroy(state.seat);
         }
@@ -119,6 +132,30 @@ int main(int argc, char** argv)
         for (const auto& [name, output] : state.outputs) {
             std::printf("%u %s\n", name, output.c_str());
         }
+        return finish(0);
+    }
+    if (command.rfind("kwin-", 0) == 0) {
+        if (!state.fake) {
+            std::fprintf(stderr, "wl_input: the compositor has no fake input\n");
+            return finish(1);
+        }
+        org_kde_kwin_fake_input_authenticate(state.fake, "wl_input", "the tests' hand");
+        wl_display_roundtrip(display);
+        // KWin drops what a client sends in its first half second.
+        usleep(700000);
+        if (command == "kwin-key") {
+            org_kde_kwin_fake_input_keyboard_key(state.fake, KEY_A, WL_KEYBOARD_KEY_STATE_PRESSED);
+            wl_display_roundtrip(display);
+            usleep(100000);
+            org_kde_kwin_fake_input_keyboard_key(state.fake, KEY_A, WL_KEYBOARD_KEY_STATE_RELEASED);
+        } else if (command == "kwin-motion" && argc == 4) {
+            org_kde_kwin_fake_input_pointer_motion(state.fake, wl_fixed_from_int(std::atoi(argv[2])),
+                                                   wl_fixed_from_int(std::atoi(argv[3])));
+        } else {
+            finish(2);
+            return usage();
+        }
+        wl_display_roundtrip(display);
         return finish(0);
     }
     if (!state.manager) {

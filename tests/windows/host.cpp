@@ -29,7 +29,8 @@
 //     have none.
 //
 // Each check prints one line; the exit status is 0 when all held, 1 when
-// one failed (its line says which).
+// one failed (its line says which, with the system's error where there is
+// one). The helper's first line names what it was asked.
 
 #include <windows.h>
 
@@ -51,6 +52,15 @@ constexpr COLORREF HOST_COLOUR = RGB(0x20, 0x30, 0x80);
 int fail(const char* what)
 {
     std::printf("FAIL: %s\n", what);
+    std::fflush(stdout);
+    return 1;
+}
+
+// A call of the system's that failed, with its error.
+int failCall(const char* call)
+{
+    const DWORD error = GetLastError();
+    std::printf("FAIL: %s failed with error %lu\n", call, static_cast<unsigned long>(error));
     std::fflush(stdout);
     return 1;
 }
@@ -119,7 +129,7 @@ int preview(const char* scr, bool colon)
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(host)));
     PROCESS_INFORMATION process;
     if (!startSaver(line, &process)) {
-        return fail("CreateProcess");
+        return failCall("CreateProcess");
     }
     // The saver makes its window hidden and shows it at once: found once
     // it shows.
@@ -183,7 +193,7 @@ int gone(const char* scr, int rounds)
                           static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(host)));
             PROCESS_INFORMATION process;
             if (!startSaver(line, &process)) {
-                return fail("CreateProcess");
+                return failCall("CreateProcess");
             }
             pump(static_cast<DWORD>(delay));
             const DWORD called = GetTickCount();
@@ -225,7 +235,7 @@ int line(const char* scr)
     std::snprintf(text, sizeof text, "\"%s\" \xe9s", scr);
     PROCESS_INFORMATION process;
     if (!startSaver(text, &process)) {
-        return fail("CreateProcess");
+        return failCall("CreateProcess");
     }
     std::pair<DWORD, bool> found{process.dwProcessId, false};
     long code = -2;
@@ -287,7 +297,7 @@ int box(const char* scr, const char* request, const char* expected, const char* 
     }
     PROCESS_INFORMATION process;
     if (!startSaver(line, &process)) {
-        return fail("CreateProcess");
+        return failCall("CreateProcess");
     }
     // The box is found once it shows its text: its window comes a moment
     // before its controls are filled.
@@ -334,6 +344,16 @@ int box(const char* scr, const char* request, const char* expected, const char* 
 
 int main(int argc, char** argv)
 {
+    // First, so that a log with nothing more says the helper never got
+    // past its start (desktop's output is the number alone).
+    if (argc < 2 || std::strcmp(argv[1], "desktop") != 0) {
+        std::printf("velmora-test-host:");
+        for (int i = 1; i < argc; ++i) {
+            std::printf(" '%s'", argv[i]);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) {
         return preview(argv[2], std::strcmp(argv[3], "colon") == 0);
     }

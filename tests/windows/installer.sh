@@ -24,13 +24,31 @@ desktop_key='HKCU\Control Panel\Desktop'
 
 # query KEY [VALUE | /s]: what reg prints for the key (its value, or the
 # key and all below it) in the 64-bit view, without carriage returns;
-# false when the key or value is not there.
+# false when the key or value is not there. What reg said and its status
+# are kept in $E2E_TMP/query.said (it runs in a subshell), for a failure to
+# tell a missing key from a reg that did not run.
 query() {
-  local out key=$1
+  local out key=$1 rc=0
   shift
   if [[ $# == 1 && $1 != /s ]]; then set -- /v "$1"; fi
-  out=$(timeout 60 "$WINE64" reg query "$key" "$@" /reg:64 2>/dev/null) || return 1
+  out=$(timeout 60 "$WINE64" reg query "$key" "$@" /reg:64 2>"$E2E_TMP/query.err") || rc=$?
+  echo "reg ended with $rc: '$(tr -d '\r' <<<"$out" | head -n 5)' '$(tr -d '\r' <"$E2E_TMP/query.err" | head -n 5)'" \
+    >"$E2E_TMP/query.said"
+  ((rc == 0)) || return 1
   tr -d '\r' <<<"$out"
+}
+
+# missing WHAT: the failure of an entry that is not there, with what tells
+# the causes apart: what reg said, whether the entry is there once the
+# prefix is idle, and what ran in the prefix meanwhile.
+missing() {
+  local said running again
+  said=$(cat "$E2E_TMP/query.said")
+  running=$(prefix_processes)
+  timeout 60 wineserver -w || true
+  if query "$key" >/dev/null; then again="there on a second look, after wineserver -w"; else again="not there on a second look either ($(cat "$E2E_TMP/query.said"))"; fi
+  fail "$1: no entry $key in the 64-bit view: $said; $again; the prefix's processes at the first look:
+${running:-  none}"
 }
 
 # run_to_end SECONDS PROGRAM ARGS...: runs it, and whatever it started in
@@ -52,7 +70,7 @@ expect_installed() {
   cmp -s "$system32/velmora.scr" "$build/velmora.scr" || fail "$what: system32 holds no velmora.scr equal to the build's"
   [[ ! -e $drive/windows/syswow64/velmora.scr ]] || fail "$what: a velmora.scr in syswow64"
   [[ -f $folder/uninstall.exe ]] || fail "$what: no uninstaller in $folder"
-  listing=$(query "$key") || fail "$what: no entry $key in the 64-bit view"
+  listing=$(query "$key") || missing "$what"
   for name in DisplayName DisplayVersion Publisher DisplayIcon InstallLocation UninstallString QuietUninstallString \
     EstimatedSize NoModify NoRepair; do
     grep -q "^ *$name " <<<"$listing" || fail "$what: the entry has no $name"

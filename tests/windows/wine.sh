@@ -78,7 +78,9 @@ screenshot "$E2E_TMP/later.png"
 moved=$(compare -metric AE "$E2E_TMP/first.png" "$E2E_TMP/later.png" null: 2>&1 || true)
 note "/p on the desktop window: up to $n discs apart, $shades colours, ${moved%% *} pixels changed in 0.5 s"
 ((n == 2)) || fail "the preview shows $n discs, expected 2"
-((shades > 20)) || fail "the preview's discs are not shaded ($shades colours)"
+# A flat disc is one colour: shaded ones are two at least (a ball of a dark
+# colour has few shades in 16 bits), beside the black.
+((shades >= 2 * n + 1)) || fail "the preview's discs are not shaded ($shades colours)"
 ((${moved%% *} > 100)) || fail "the preview's discs did not move"
 "$WINE64" taskkill /im velmora.scr >/dev/null 2>&1 || true
 wine_ends "$PREVIEW" 0 20
@@ -92,7 +94,7 @@ shades=$(colours "$E2E_TMP/picture.png")
 note "/s: up to $n discs seen apart, $inside of them in the 640x480 picture, $shades colours"
 alive "$SAVER" || fail "/s ended while its discs were counted: $(saver_said)"
 ((n == 10 && inside == n)) || fail "/s shows $n discs ($inside in the picture), expected 10"
-((shades > 100)) || fail "/s shows $shades colours: no shading"
+((shades >= 2 * n + 1)) || fail "/s shows $shades colours: no shading"
 wine_exit 30 255 velmora.scr /s
 note "a second /s while one runs: 255 at once"
 press Escape 0.1

@@ -15,13 +15,35 @@ WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 
 start_xvfb 1024x768x24
 export WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
+# The server's folder outside the prefix (Debian's Wine names it in the
+# prefix's file "wineserver") goes with the prefix.
+wine_cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [[ -f $WINEPREFIX/wineserver ]]; then
+    local server
+    server=$(head -c 200 "$WINEPREFIX/wineserver")
+    [[ $server == wine-* && -d ${TMPDIR:-/tmp}/$server ]] && rm -rf "${TMPDIR:-/tmp}/$server"
+  fi
+  e2e_cleanup
+}
+trap wine_cleanup EXIT
 cp "$build/velmora.scr" "$build/velmora-test-host.exe" "$E2E_TMP/"
 cd "$E2E_TMP"
 begun=$(now_ms)
 timeout 120 "$WINE64" wineboot --init >/dev/null 2>&1 || fail "wineboot"
 timeout 60 wineserver -w || fail "wineserver did not settle"
 note "a fresh prefix in $(($(now_ms) - begun)) ms"
+
+# The prefix's processes (its wineserver and every Windows program in it),
+# one a line with its state, for a check that failed.
+prefix_processes() {
+  local dir pid
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$dir/environ" 2>/dev/null || continue
+    echo "  $pid $(awk '/^State:/ { print $2 }' "$dir/status" 2>/dev/null) $(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null | cut -c1-100)"
+  done
+}
 
 # What the saver's threads are doing, for a run that outlived its limit.
 backtrace() {
@@ -56,7 +78,11 @@ wine_ends() {
     sleep 0.05
   done
   wait "$pid" || rc=$?
-  [[ $rc == "$code" ]] || fail "exit code $rc, expected $code: $(cat "$E2E_TMP/wine.log")"
+  if [[ $rc != "$code" ]]; then
+    # Wine's own errors, where the program never got to say anything.
+    fail "exit code $rc, expected $code; it said: '$(cat "$E2E_TMP/wine.log")'; the prefix's processes then:
+$(prefix_processes)"
+  fi
 }
 
 # wine_exit LIMIT CODE ARGS...: the program, run to its end, ends within
@@ -69,9 +95,10 @@ wine_exit() {
 }
 
 # host_check ARGS...: the Windows-side host helper, which says what it
-# checked; one that hangs is shown in a backtrace.
+# checked; one that hangs is shown in a backtrace. Wine's own errors go
+# into its log too, for a helper that fails before it can say why.
 host_check() {
-  wine_start velmora-test-host.exe "$@"
+  WINEDEBUG=err+all wine_start velmora-test-host.exe "$@"
   wine_ends "$PID" 0 60
   grep '^#' "$E2E_TMP/wine.log" || true
 }

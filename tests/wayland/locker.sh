@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The README's sway line with a locker, pasted into sway's configuration
+# as it stands but for shorter timeouts, with swaylock as itself (red, from
+# its own configuration file): the saver after the first timeout; swaylock
+# started at the second while the saver shows (sway 1.7 draws it under
+# the saver); a key ends the saver and the lock is on the screen. Then,
+# with the README's own ten minutes to the lock, before-sleep (a stand-in
+# logind's PrepareForSleep) starts swaylock at once while the saver shows.
+source "$(dirname "$0")/lib.sh"
+now_ms() { date +%s%3N; }
+readme="$(dirname "$0")/../../README.md"
+line=$(grep -m1 "^exec swayidle .*swaylock -f' before-sleep" "$readme") || fail "no swayidle line with swaylock in the README"
+note "the README's line: $line"
+
+# velmora-wayland by its name, as the package installs it; the locker's
+# colour from its own file, so that the lock shows on a screenshot.
+SWAY_ENV=(PATH="$WL_HOME:/usr/bin:/bin" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WL_RUN/system")
+as_wl_user mkdir -p "$WL_HOME/.config/swaylock"
+echo "color=ff0000" | as_wl_user tee "$WL_HOME/.config/swaylock/config" >/dev/null
+start_bus system
+(exec_as_wl_user DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WL_RUN/system" /usr/bin/python3 "$WL_HOME/fake_logind.py" \
+  >"$E2E_TMP/logind.log" 2>&1) &
+LOGIND=$!
+E2E_PIDS+=("$LOGIND")
+wait_for 30 "the stand-in logind" grep -q ready "$E2E_TMP/logind.log"
+
+locked() { pgrep -u "$WL_USER" -x swaylock >/dev/null; }
+red() {
+  grab HEADLESS-1 "$E2E_TMP/lock.png" || return 1
+  [[ $(convert "$E2E_TMP/lock.png" -format '%[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == 1 ]]
+}
+saver_pid() { pgrep -u "$WL_USER" -f -x "velmora-wayland -f" | head -n1; }
+restart_sway() {
+  stop_sway
+  pkill -u "$WL_USER" -x swaylock 2>/dev/null || true
+  pkill -u "$WL_USER" -x swayidle 2>/dev/null || true
+  wait_for 10 "the last run's saver to go" bash -c "! pgrep -u $WL_USER -f 'velmora-wayland -f'"
+  SWAY_CONFIG=$1
+  start_sway 1280x720
+}
+
+# The lock at its timeout while the saver shows.
+SWAY_CONFIG=${line/timeout 300/timeout 1}
+SWAY_CONFIG=${SWAY_CONFIG/timeout 600/timeout 4}
+start_sway 1280x720
+begun=$(now_ms)
+wait_for 30 "the saver after the first timeout" shows_discs HEADLESS-1
+note "the saver shows $(($(now_ms) - begun)) ms after sway started"
+wait_for 30 "swaylock at the second timeout" locked
+note "swaylock runs $(($(now_ms) - begun)) ms after sway started"
+saver=$(saver_pid)
+[[ -n $saver ]] || fail "the saver ended when the lock came"
+shows_discs HEADLESS-1 || fail "the saver does not show over the lock on sway 1.7"
+as_wl_user wtype -s 300 a
+wait_for 10 "the key to end the saver" ended "$saver"
+wait_for 10 "the lock on the screen once the saver went" red
+locked || fail "swaylock ended with the saver"
+note "a key ended the saver; swaylock's red is on the screen"
+
+# before-sleep, with the README's own time to the lock.
+restart_sway "${line/timeout 300/timeout 1}"
+wait_for 30 "the saver after the first timeout" shows_discs HEADLESS-1
+saver=$(saver_pid)
+! locked || fail "swaylock before its time"
+kill -USR1 "$LOGIND"
+sent=$(now_ms)
+wait_for 10 "before-sleep to start swaylock" locked
+note "before-sleep: swaylock runs $(($(now_ms) - sent)) ms after PrepareForSleep, the saver still showing"
+alive "$saver" || fail "the saver ended before a key"
+as_wl_user wtype -s 300 a
+wait_for 10 "the key to end the saver" ended "$saver"
+wait_for 10 "the lock on the screen once the saver went" red
+note "a key ended the saver; the lock is on the screen"
+echo "PASS"

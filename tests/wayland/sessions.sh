@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# velmora-wayland's session as a compositor and the system see it:
+#   - one saver a compositor, however WAYLAND_DISPLAY spells it (its name,
+#     or its socket's path): a second start ends at once with 0, and the
+#     first goes on alone;
+#   - two compositors, each with a socket wayland-1 in a runtime folder of
+#     its own, and the guard in the one shared fallback folder (no
+#     XDG_RUNTIME_DIR, as for a saver started for another user's
+#     compositor): each gets its saver;
+#   - displays that never answered, and names that are no plain file
+#     names, leave no lock file;
+#   - pidfd_open refused (old kernels, seccomp), three outputs: a key ends
+#     every output's process and the session, with 0;
+#   - 66 outputs, more than one wait of 64 descriptors could watch: each
+#     covered, and a key ends them all;
+#   - SIGTERM, SIGINT and SIGHUP end it with 0 within a second at every
+#     stage: starting on a stopped compositor, running, running on a
+#     stopped compositor;
+#   - started with descriptors 0 to 2 closed, they are /dev/null in each of
+#     its processes, never the compositor's socket.
+source "$(dirname "$0")/lib.sh"
+now_ms() { date +%s%3N; }
+start_sway 1280x720
+# Its processes: the session and one an output.
+processes() { pgrep -u "$WL_USER" -f "^$VW" | wc -l; }
+processes_are() { (($(processes) == $1)); }
+none_left() { ! pgrep -u "$WL_USER" -f "^$VW" >/dev/null; }
+
+# Two spellings of one display, both ways round.
+for spellings in "wayland-1 $WL_RUN/wayland-1" "$WL_RUN/wayland-1 wayland-1"; do
+  read -r first second <<<"$spellings"
+  (exec_as_wl_user WAYLAND_DISPLAY="$first" "$VW" >/dev/null 2>"$E2E_TMP/vw.err") &
+  PID=$!
+  E2E_PIDS+=("$PID")
+  wait_for 30 "the saver's balls" lit HEADLESS-1
+  wait_for 10 "the session and its output's process" processes_are 2
+  rc=0
+  as_wl_user env WAYLAND_DISPLAY="$second" timeout 10 "$VW" || rc=$?
+  ((rc == 0)) || fail "a second start as $second gave $rc"
+  alive "$PID" || fail "the first, as $first, ended when a second started as $second"
+  (($(processes) == 2)) || fail "$(processes) processes after a second start as $second, not 2"
+  note "started as $first, then as $second: the second ends with 0 at once, the first goes on alone"
+  kill -TERM "$PID"
+  expect_exit "$PID" 0 10
+done
+
+# Descriptors 0 to 2 closed at the start.
+(exec_as_wl_user bash -c 'exec "$0" 0<&- 1>&- 2>&-' "$VW") &
+PID=$!
+E2E_PIDS+=("$PID")
+wait_for 30 "the saver's balls" lit HEADLESS-1
+wait_for 10 "its output's process" processes_are 2
+for pid in $(pgrep -u "$WL_USER" -f "^$VW"); do
+  for fd in 0 1 2; do
+    [[ $(readlink "/proc/$pid/fd/$fd") == /dev/null ]] ||
+      fail "descriptor $fd of process $pid is $(readlink "/proc/$pid/fd/$fd"), not /dev/null"
+  done
+done
+as_wl_user wtype -s 300 a
+expect_exit "$PID" 0 10
+note "started with descriptors 0 to 2 closed: /dev/null in the session and its output's process; a key: 0"
+# Two compositors, one socket name, the guard's fallback folder shared.
+run2=$WL_HOME/run2
+as_wl_user mkdir -m 700 "$run2"
+setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups env -i PATH=/usr/bin:/bin HOME="$WL_HOME" \
+  XDG_RUNTIME_DIR="$run2" SWAYSOCK="$run2/sway.sock" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  sway -c "$WL_HOME/config" >"$E2E_TMP/sway2.log" 2>&1 &
+SWAY2=$!
+E2E_PIDS+=("$SWAY2")
+wait_for 30 "the second sway's socket" test -S "$run2/wayland-1"
+shared=$WL_HOME/tmp
+as_wl_user mkdir -m 700 "$shared"
+lit_on() {
+  as_wl_user env WAYLAND_DISPLAY="$1/wayland-1" grim -o HEADLESS-1 "$WL_RUN/grab.png" &&
+    (($(lit_pixels "$WL_RUN/grab.png") > 300))
+}
+sessions=()
+for run in "$WL_RUN" "$run2"; do
+  (exec_as_wl_user env -u XDG_RUNTIME_DIR TMPDIR="$shared" WAYLAND_DISPLAY="$run/wayland-1" "$VW" >/dev/null 2>&1) &
+  sessions+=("$!")
+  E2E_PIDS+=("$!")
+  wait_for 30 "the saver on the compositor of $run" lit_on "$run"
+done
+for pid in "${sessions[@]}"; do
+  alive "$pid" || fail "a saver ended: two compositors shared one guard"
+  kill -TERM "$pid"
+  expect_exit "$pid" 0 10
+done
+kill "$SWAY2"
+wait "$SWAY2" 2>/dev/null || true
+note "two compositors with a socket wayland-1 each, the guard's folder shared: a saver on each"
+
+# No lock file for a display that never answered, nor for a name that is
+# no file name.
+locks() { find "$WL_RUN" "$shared" -name '*.lock' | sort; }
+before=$(locks)
+for display in wayland-9 /etc/passwd "$WL_HOME" $'wayland-\n1' $'wayland-\e[1m' ../../etc/passwd; do
+  rc=0
+  as_wl_user env WAYLAND_DISPLAY="$display" timeout 10 "$VW" 2>/dev/null || rc=$?
+  ((rc == 255)) || fail "WAYLAND_DISPLAY='$display' gave $rc, not 255"
+done
+[[ $(locks) == "$before" ]] || fail "lock files came: $(comm -13 <(echo "$before") <(locks) | tr '\n' ' ')"
+note "six displays that never answered: 255 each, no lock file more ($(locks | wc -l) there)"
+
+# pidfd_open refused, three outputs.
+swaymsg_ create_output
+swaymsg_ output HEADLESS-2 mode 640x480 position 1280 0
+swaymsg_ create_output
+swaymsg_ output HEADLESS-3 mode 640x480 position 1920 0
+VW_PRELOAD=$NO_PIDFD vw_start
+for output in HEADLESS-1 HEADLESS-2 HEADLESS-3; do
+  wait_for 30 "the saver on $output" lit "$output"
+done
+as_wl_user wtype -s 300 a
+expect_exit "$PID" 0 10
+wait_for 10 "every output's process to end" none_left
+note "pidfd_open refused, three outputs: a key ends the session and every output's process, with 0"
+
+# More outputs than one wait of 64 descriptors watches.
+for ((i = 4; i <= 66; i++)); do
+  swaymsg_ create_output
+  swaymsg_ output "HEADLESS-$i" mode 96x64 position "$((2560 + 96 * i))" 0
+done
+vw_start
+wait_for 120 "66 outputs' processes" processes_are 67
+for output in HEADLESS-2 HEADLESS-40 HEADLESS-66; do
+  wait_for 60 "the saver on $output" lit "$output"
+done
+as_wl_user wtype -s 300 a
+expect_exit "$PID" 0 20
+wait_for 20 "66 outputs' processes to end" none_left
+note "66 outputs: each covered; a key ends all 67 processes"
+# The signals below meet all 66 outputs' processes: sway 1.7 keeps a
+# disabled output's global.
+
+# The signals, at every stage, within a second.
+ends_within_second() {
+  local sent rc=0
+  kill "-$1" "$PID"
+  sent=$(now_ms)
+  wait_for 10 "velmora-wayland to end on SIG$1 ($2)" ended "$PID"
+  wait "$PID" || rc=$?
+  took=$(($(now_ms) - sent))
+  ((rc == 0)) || fail "SIG$1 ($2): $rc, not 0"
+  ((took <= 1000)) || fail "SIG$1 ($2): it ended $took ms after the signal, not within a second"
+}
+for signal in TERM INT HUP; do
+  kill -STOP "$SWAY_PID"
+  vw_start
+  sleep 0.5
+  ends_within_second "$signal" "starting on a stopped compositor"
+  kill -CONT "$SWAY_PID"
+  stopped=$took
+  vw_start
+  wait_for 30 "the saver's balls" lit HEADLESS-1
+  ends_within_second "$signal" "running"
+  running=$took
+  vw_start
+  wait_for 30 "the saver's balls" lit HEADLESS-1
+  kill -STOP "$SWAY_PID"
+  ends_within_second "$signal" "running on a stopped compositor"
+  kill -CONT "$SWAY_PID"
+  wait_for 10 "every output's process to end" none_left
+  note "SIG$signal: 0 after $stopped ms starting on a stopped compositor, $running ms running, $took ms running on a stopped one"
+done
+
+echo "PASS"
