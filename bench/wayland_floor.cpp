@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     // Black: empty memory, never written (damage mode writes two of them).
     ShmBuffer buffers[2];
     for (int b = 0; b < (damageMode ? 2 : 1); ++b) {
-        buffers[b].create(floor.g.shm, w, h, WL_SHM_FORMAT_XRGB8888);
+        buffers[b].create(floor.g, w, h, WL_SHM_FORMAT_XRGB8888);
     }
     wl_surface_attach(floor.surface, buffers[0].buffer(), 0, 0);
     wl_surface_damage_buffer(floor.surface, 0, 0, w, h);
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         box->dy = static_cast<float>(std::sin(angle) * speed);
         box->colour = 0xff404040u | static_cast<std::uint32_t>(std::rand() & 0xffffff);
         if (!damageMode) {
-            box->image.create(floor.g.shm, box->side, box->side, WL_SHM_FORMAT_XRGB8888);
+            box->image.create(floor.g, box->side, box->side, WL_SHM_FORMAT_XRGB8888);
             fill(box->image, 0, 0, box->side, box->colour);
             box->surface = wl_compositor_create_surface(floor.g.compositor);
             box->subsurface = wl_subcompositor_get_subsurface(floor.g.subcompositor, box->surface, floor.surface);

@@ -279,7 +279,7 @@ bool showBlack(HostedView& view)
 {
     const SurfaceGeometry& g = view.geometry;
     if (view.black.width() != g.width || view.black.height() != g.height) {
-        if (!view.black.create(view.globals.shm, g.width, g.height, WL_SHM_FORMAT_XRGB8888)) {
+        if (!view.black.create(view.globals, g.width, g.height, WL_SHM_FORMAT_XRGB8888)) {
             return false;
         }
     }

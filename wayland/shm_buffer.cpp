@@ -8,6 +8,8 @@
 
 #include <wayland-client.h>
 
+#include "wayland/globals.h"
+
 ShmBuffer::~ShmBuffer()
 {
     destroy();
@@ -18,7 +20,7 @@ void ShmBuffer::released(void* data, wl_buffer*)
     static_cast<ShmBuffer*>(data)->busy_ = false;
 }
 
-bool ShmBuffer::create(wl_shm* shm, int width, int height, std::uint32_t format)
+bool ShmBuffer::create(const WaylandGlobals& globals, int width, int height, std::uint32_t format)
 {
     static const wl_buffer_listener listener = {released};
     destroy();
@@ -39,10 +41,14 @@ bool ShmBuffer::create(wl_shm* shm, int width, int height, std::uint32_t format)
         close(fd);
         return false;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(globals.shm, fd, static_cast<std::int32_t>(bytes));
     close(fd);
     buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, format);
     wl_shm_pool_destroy(pool);
+    // libwayland holds a copy of the file's descriptor until the request
+    // goes out: sent now, so that a frame of many new sprites does not
+    // hold a descriptor each.
+    wl_display_flush(globals.display);
     pixels_ = static_cast<std::uint32_t*>(mapped);
     bytes_ = bytes;
     width_ = width;

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct WaylandGlobals;
 struct wl_buffer;
-struct wl_shm;
 
 class ShmBuffer {
 public:
@@ -18,8 +18,9 @@ public:
     ShmBuffer& operator=(const ShmBuffer&) = delete;
 
     // Makes a width x height buffer of the format (WL_SHM_FORMAT_*), its
-    // pixels zero; false when the memory or the buffer can't be had.
-    bool create(wl_shm* shm, int width, int height, std::uint32_t format);
+    // pixels zero, on the connection's wl_shm; false when the memory or
+    // the buffer can't be had.
+    bool create(const WaylandGlobals& globals, int width, int height, std::uint32_t format);
     // Lets go of the buffer and its memory.
     void destroy();
 

@@ -211,7 +211,7 @@ SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* fail
     }
     const int scale = scale_;
     sprite->mask = static_cast<std::uint32_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
-    if (!sprite->buffer.create(globals_.shm, image->w * scale, image->h * scale, WL_SHM_FORMAT_ARGB8888)) {
+    if (!sprite->buffer.create(globals_, image->w * scale, image->h * scale, WL_SHM_FORMAT_ARGB8888)) {
         *failed = true;
         return nullptr;
     }
@@ -241,7 +241,7 @@ ShmBuffer* SpriteLayer::cutOf(Sprite& sprite, int dx, int dy)
     auto cut = std::make_unique<Sprite::Cut>();
     cut->dx = dx;
     cut->dy = dy;
-    if (!cut->buffer.create(globals_.shm, (sprite.width - dx) * scale_, (sprite.height - dy) * scale_,
+    if (!cut->buffer.create(globals_, (sprite.width - dx) * scale_, (sprite.height - dy) * scale_,
                             WL_SHM_FORMAT_ARGB8888)) {
         return nullptr;
     }
@@ -394,7 +394,7 @@ bool SpriteLayer::showPixels(BITMAP* bitmap, const Damage& damage, bool* failed)
     const int bufferWidth = geometry_.width;
     const int bufferHeight = geometry_.height;
     if (buffer.width() != bufferWidth || buffer.height() != bufferHeight) {
-        if (!buffer.create(globals_.shm, bufferWidth, bufferHeight, WL_SHM_FORMAT_XRGB8888)) {
+        if (!buffer.create(globals_, bufferWidth, bufferHeight, WL_SHM_FORMAT_XRGB8888)) {
             *failed = true;
             return false;
         }

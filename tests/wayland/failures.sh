@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # velmora-wayland's refusals and its end when the compositor goes: each a
-# status and one line on standard error that starts with the program's
-# name. No WAYLAND_DISPLAY, or nobody answering there: 255. A compositor
-# without layer-shell (weston): 255, naming the kinds that have it. An
-# option it can't read: 2. sway killed while it runs: 255 within a second,
-# and nothing of it left running.
+# status and one true line on standard error that starts with the
+# program's name, libwayland's own lines kept back. No WAYLAND_DISPLAY, or
+# nobody answering there; no runtime folder for a display's name; a socket
+# path too long; a socket handed over in WAYLAND_SOCKET; the guard that
+# can't be taken (the file and the reason named): 255. Control bytes from
+# the environment are shown, not sent. A compositor without layer-shell
+# (weston): 255, naming the kinds that have it. An option it can't read,
+# the per-output option of its own processes typed, or the variable that
+# marks them set: 2 and the usage. Too few descriptors (ulimit -n 7 to 16)
+# on two outputs: it covers them or ends with 255 and one line, never the
+# false "the compositor has gone". sway killed while it runs: 255 within a
+# second, and nothing of it left running.
 source "$(dirname "$0")/lib.sh"
 now_ms() { date +%s%3N; }
 
@@ -18,15 +25,25 @@ says() {
   [[ $rc == "$status" ]] || fail "'$*' gave $rc, expected $status: $(cat "$err")"
   [[ $(wc -l <"$err") == 1 ]] && grep -q "^velmora-wayland: .*$reason" "$err" ||
     fail "'$*' said '$(cat "$err")', expected one line with '$reason'"
-  note "'${*##*/}': $rc, '$(cat "$err")'"
+  note "$(printf '%q ' "${@##*/}"): $rc, '$(cat "$err")'"
 }
 
 says 255 "WAYLAND_DISPLAY is not set" env -u WAYLAND_DISPLAY "$VW"
 says 255 "no compositor answers" env WAYLAND_DISPLAY=wayland-9 "$VW"
-for bad in "--count 0" "--count 101" "--scale 9" "--count" "--bogus" "stray"; do
+says 255 "XDG_RUNTIME_DIR is not set" env -u XDG_RUNTIME_DIR "$VW"
+says 255 "socket path is 201 bytes long" env WAYLAND_DISPLAY="/$(printf 'x%.0s' $(seq 200))" "$VW"
+for handed in 3 bogus; do
+  says 255 "WAYLAND_SOCKET is set" env WAYLAND_SOCKET="$handed" "$VW"
+done
+says 255 "WAYLAND_SOCKET is set" bash -c 'exec 3<"$1"; WAYLAND_SOCKET=3 exec "$0"' "$VW" /etc/hostname
+# A newline and an escape from the environment: shown as text, on one line.
+says 255 'wayland-\\x1b\[31mred\\x0anext' env WAYLAND_DISPLAY=$'wayland-\e[31mred\nnext' "$VW"
+! grep -q $'\e' "$E2E_TMP/said.err" || fail "an escape reached standard error raw"
+for bad in "--count 0" "--count 101" "--scale 9" "--count" "--bogus" "stray" "--output-id 38" "-f stray"; do
   # shellcheck disable=SC2086
   says 2 "usage: velmora-wayland" "$VW" $bad
 done
+says 2 "VELMORA_WAYLAND_OUTPUT is velmora-wayland's own" env VELMORA_WAYLAND_OUTPUT=38 "$VW"
 
 # weston, with no layer-shell.
 (exec_as_wl_user weston -Bheadless-backend.so --socket=wayland-2 >"$E2E_TMP/weston.log" 2>&1) &
@@ -37,10 +54,52 @@ says 255 "has no layer-shell .*sway, Hyprland, KDE Plasma" env WAYLAND_DISPLAY=w
 kill "$WESTON"
 wait "$WESTON" 2>/dev/null || true
 
-# The compositor gone while it runs.
 start_sway 1280x720
 swaymsg_ create_output
 swaymsg_ output HEADLESS-2 mode 800x600 position 1280 0
+
+# The guard that can't be taken: the runtime folder not private, and the
+# fallback folder's place taken by a file.
+public=$WL_HOME/public
+as_wl_user mkdir -m 755 "$public"
+as_wl_user mkdir -m 700 "$WL_HOME/tmp"
+as_wl_user touch "$WL_HOME/tmp/velmora-$(id -u "$WL_USER")"
+says 255 "cannot take the guard $WL_HOME/tmp/velmora-$(id -u "$WL_USER"): Not a directory" \
+  env XDG_RUNTIME_DIR="$public" TMPDIR="$WL_HOME/tmp" WAYLAND_DISPLAY="$WL_RUN/wayland-1" "$VW"
+
+# Too few descriptors: covered, or one true line.
+covered() { lit HEADLESS-1 && lit HEADLESS-2; }
+for limit in 7 8 9 10 12 14 16; do
+  (exec_as_wl_user bash -c 'ulimit -n "$1" && exec "$0"' "$VW" "$limit" >/dev/null 2>"$E2E_TMP/limit.err") &
+  pid=$!
+  E2E_PIDS+=("$pid")
+  deadline=$((SECONDS + 30))
+  until ! alive "$pid" || covered; do
+    ((SECONDS < deadline)) || fail "ulimit -n $limit: neither covered nor ended after 30 s"
+    sleep 0.1
+  done
+  # A failure can come a moment after the outputs show.
+  sleep 1
+  if alive "$pid"; then
+    kill -TERM "$pid"
+  fi
+  wait_for 10 "ulimit -n $limit: its end" ended "$pid"
+  rc=0
+  wait "$pid" || rc=$?
+  lines=$(wc -l <"$E2E_TMP/limit.err")
+  case $rc in
+    0) ((lines == 0)) || fail "ulimit -n $limit: 0, and it said '$(cat "$E2E_TMP/limit.err")'"
+       outcome="covered both outputs, 0 on SIGTERM" ;;
+    255) ((lines == 1)) && grep -q '^velmora-wayland: ' "$E2E_TMP/limit.err" ||
+           fail "ulimit -n $limit: 255, and it said '$(cat "$E2E_TMP/limit.err")', not one line"
+         outcome="255, '$(cat "$E2E_TMP/limit.err")'" ;;
+    *) fail "ulimit -n $limit: $rc" ;;
+  esac
+  ! grep -q "has gone" "$E2E_TMP/limit.err" || fail "ulimit -n $limit: '$(cat "$E2E_TMP/limit.err")', with the compositor there"
+  note "ulimit -n $limit: $outcome"
+done
+
+# The compositor gone while it runs.
 vw_start
 wait_for 30 "the saver's balls" lit HEADLESS-1
 wait_for 30 "the saver's balls" lit HEADLESS-2

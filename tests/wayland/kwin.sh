@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# velmora-wayland under a second compositor, KWin (its virtual backend,
+# two outputs), which is not wlroots: each output's screenshot (KWin's
+# ScreenShot2) is the hosted run's first frame for its size and seed,
+# pixel for pixel; a key, a pointer motion and a motion across to the next
+# output (a leave and an entry) through KWin's fake input each end it with 0; swayidle's idle timeout starts it (the README's
+# line) and a key ends it; KWin killed ends it with 255 and one line,
+# within a second, nothing of it left.
+source "$(dirname "$0")/lib.sh"
+now_ms() { date +%s%3N; }
+start_kwin 2 1280x720
+
+# matches OUTPUT: the output's screenshot is the reference frame.
+matches() {
+  local output=$1 global seed
+  global=$(output_global "$output")
+  [[ -n $global ]] || return 1
+  seed=$(((FREEZE_AT + 2654435761 * global) % 4294967296))
+  "$FRAME_REFERENCE" 1280 720 "$seed" >"$E2E_TMP/want.ppm" 2>/dev/null || return 1
+  kwin_grab "$output" "$E2E_TMP/got.ppm" || return 1
+  [[ $(compare -metric AE "$E2E_TMP/want.ppm" "$E2E_TMP/got.ppm" null: 2>&1) == 0 ]]
+}
+FREEZE_AT=1766620800
+vw_start
+for output in Virtual-0 Virtual-1; do
+  wait_for 60 "$output to show the reference frame" matches "$output"
+done
+unset FREEZE_AT
+note "two outputs under KWin: each the reference frame of its size and seed"
+
+# ends_on WHAT COMMAND...: a fresh run, showing its balls on both
+# outputs, ends with 0 on what the command does.
+kwin_discs() { kwin_grab "$1" "$E2E_TMP/probe.ppm" && (($(disc_count "$E2E_TMP/probe.ppm") == 10)); }
+ends_on() {
+  local what=$1 sent
+  shift
+  [[ -z ${PID:-} ]] || ! alive "$PID" || { kill -TERM "$PID"; expect_exit "$PID" 0 10; }
+  vw_start
+  wait_for 60 "the saver on Virtual-0" kwin_discs Virtual-0
+  wait_for 60 "the saver on Virtual-1" kwin_discs Virtual-1
+  alive "$PID" || fail "velmora-wayland ended before $what: $(cat "$E2E_TMP/vw.err")"
+  as_wl_user "$@" || fail "$* failed"
+  sent=$(now_ms)
+  expect_exit "$PID" 0 10
+  note "$what through KWin's fake input: 0, $(($(now_ms) - sent)) ms after the input's command returned"
+}
+ends_on "a key" "$WL_HOME/wl_input" kwin-key
+ends_on "a pointer motion" "$WL_HOME/wl_input" kwin-motion 40 25
+ends_on "a motion across to the next output" "$WL_HOME/wl_input" kwin-motion 1400 0
+
+# From swayidle, as the README has it for KDE Plasma.
+(exec_as_wl_user PATH="$WL_HOME:/usr/bin:/bin" swayidle -w timeout 1 'velmora-wayland -f' >"$E2E_TMP/swayidle.log" 2>&1) &
+IDLE=$!
+E2E_PIDS+=("$IDLE")
+wait_for 60 "swayidle to start the saver" kwin_discs Virtual-0
+# The session, whose end is the saver's (swayidle starts another a second
+# after the key).
+saver=$(pgrep -u "$WL_USER" -x -f "velmora-wayland -f" | head -n1)
+as_wl_user "$WL_HOME/wl_input" kwin-key
+wait_for 10 "a key to end the saver that swayidle started" ended "$saver"
+alive "$IDLE" || fail "swayidle ended"
+kill "$IDLE"
+note "swayidle -w timeout 1 'velmora-wayland -f' under KWin: the saver, and a key ends it"
+
+# KWin killed while it runs.
+vw_start
+wait_for 60 "the saver on Virtual-0" kwin_discs Virtual-0
+kill -9 "$KWIN_PID"
+killed=$(now_ms)
+expect_exit "$PID" 255 10
+took=$(($(now_ms) - killed))
+((took <= 1000)) || fail "velmora-wayland ended $took ms after KWin was killed, not within a second"
+[[ $(wc -l <"$E2E_TMP/vw.err") == 1 ]] && grep -q "^velmora-wayland: lost the Wayland display" "$E2E_TMP/vw.err" ||
+  fail "after KWin was killed it said '$(cat "$E2E_TMP/vw.err")'"
+wait_for 10 "every process of it to end" bash -c "! pgrep -u $WL_USER -f '^$VW'"
+note "KWin killed: 255 after $took ms, '$(cat "$E2E_TMP/vw.err")', nothing left"
+echo "PASS"
