@@ -27,7 +27,7 @@ import subprocess
 import tempfile
 import time
 
-from measure import Server, cpu_ns, rss_mib, span
+from measuring import Server, cpu_ns, rss_mib, span
 
 SIZES = ["1920x1080", "3840x2160"]
 USER = "nobody"
