@@ -122,8 +122,19 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
     const int directory = openGuardDirectory(&path);
     if (directory < 0) {
         const int error = errno;
-        return failed(errorOf(error), path,
-                      error == EACCES ? "missing, or not a folder private to you" : std::strerror(error));
+        // What stands there says more than the error of opening it.
+        const char* reason = std::strerror(error);
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0) {
+            if (S_ISLNK(info.st_mode)) {
+                reason = "a symbolic link, not a folder";
+            } else if (!S_ISDIR(info.st_mode)) {
+                reason = "not a folder";
+            } else if (error == EACCES) {
+                reason = "a folder that is not private to you";
+            }
+        }
+        return failed(errorOf(error), path, reason);
     }
     const std::string file = std::string(name) + ".lock";
     path += "/" + file;

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +107,8 @@ TEST_F(Guard, LockFileThatIsALinkIsNotFollowed)
     ASSERT_EQ(symlink(victim.c_str(), (runtime + "/Velmora.lock").c_str()), 0);
     EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Velmora"), nullptr);
     EXPECT_FALSE(exists(victim));
+    // The failure names the file and why.
+    EXPECT_EQ(std::string(guardProblem()), runtime + "/Velmora.lock: a symbolic link, not a file");
 }
 
 // Runtime directories that can't be trusted: the guard goes to the user's
@@ -148,10 +151,19 @@ TEST_F(Guard, FallbackThatIsALinkOrOpenIsRefused)
     ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
     EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Velmora"), nullptr);
     EXPECT_FALSE(exists(elsewhere + "/Velmora.lock"));
+    EXPECT_EQ(std::string(guardProblem()), own + ": a symbolic link, not a folder");
     ASSERT_EQ(unlink(own.c_str()), 0);
     ASSERT_EQ(mkdir(own.c_str(), 0777), 0);
     ASSERT_EQ(chmod(own.c_str(), 0777), 0);
     EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Velmora"), nullptr);
+    EXPECT_EQ(std::string(guardProblem()), own + ": a folder that is not private to you");
+    // Its place taken by a file.
+    ASSERT_EQ(rmdir(own.c_str()), 0);
+    std::FILE* file = std::fopen(own.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Velmora"), nullptr);
+    EXPECT_EQ(std::string(guardProblem()), own + ": not a folder");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ public=$WL_HOME/public
 as_wl_user mkdir -m 755 "$public"
 as_wl_user mkdir -m 700 "$WL_HOME/tmp"
 as_wl_user touch "$WL_HOME/tmp/velmora-$(id -u "$WL_USER")"
-says 255 "cannot take the guard $WL_HOME/tmp/velmora-$(id -u "$WL_USER"): Not a directory" \
+says 255 "cannot take the guard $WL_HOME/tmp/velmora-$(id -u "$WL_USER"): not a folder" \
   env XDG_RUNTIME_DIR="$public" TMPDIR="$WL_HOME/tmp" WAYLAND_DISPLAY="$WL_RUN/wayland-1" "$VW"
 
 # Too few descriptors: covered, or one true line.
