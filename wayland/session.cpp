@@ -138,6 +138,12 @@ void Session::hear(WaylandGlobals& g, const News& news)
 {
     auto found = children_.find(news.output);
     Child* child = found == children_.end() ? nullptr : &found->second;
+    // The process of an output that went was asked to end: how it ended
+    // decides nothing for the rest.
+    if (child && child->outputGone && news.kind != OutputNews::Shown) {
+        child->ended = true;
+        return;
+    }
     switch (news.kind) {
     case OutputNews::Shown:
         if (child) {

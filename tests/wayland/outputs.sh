@@ -71,7 +71,8 @@ note "HEADLESS-3 created while it runs: covered with a scene of its own"
 
 # Scaled and turned: the frame in the output's own pixels, as grim takes
 # them.
-for case in "1920x1080 1.5 normal 1920x1080" "2560x1440 2 normal 2560x1440" "3840x2160 2 normal 3840x2160" \
+for case in "1920x1080 1.5 normal 1920x1080" "1600x900 1.25 normal 1600x900" "2560x1440 2 normal 2560x1440" \
+  "3840x2160 2 normal 3840x2160" \
   "1920x1080 1 90 1080x1920"; do
   read -r mode scale transform size <<<"$case"
   swaymsg_ output HEADLESS-3 mode "$mode" scale "$scale" transform "$transform"
