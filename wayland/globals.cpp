@@ -276,7 +276,8 @@ bool roundTrip(WaylandGlobals& g)
     wl_callback_add_listener(callback, &listener, &done);
     while (!done) {
         if (terminationRequested() || !waitForCompositor(g, -1)) {
-            // The callback goes with the connection.
+            // Its memory is the program's, whatever became of the request.
+            wl_callback_destroy(callback);
             return false;
         }
     }

@@ -20,9 +20,16 @@ as_wl_user() { (exec_as_wl_user "$@"); }
 # The same in place of the calling (sub)shell, so that a background job's
 # PID is the command's own.
 # The sanitizers' settings, where the build has them, go along.
+# The leak checker's suppressions are read as that user, who may not reach
+# the source tree: a copy of them goes into the user's folder.
 WL_PASSED=()
 for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-  [[ -n ${!name:-} ]] && WL_PASSED+=("$name=${!name}")
+  value=${!name:-}
+  if [[ $value =~ suppressions=([^:]*) ]]; then
+    install -m 644 "${BASH_REMATCH[1]}" "$WL_HOME/$name.supp"
+    value=${value/${BASH_REMATCH[1]}/$WL_HOME/$name.supp}
+  fi
+  [[ -n $value ]] && WL_PASSED+=("$name=$value")
 done
 exec_as_wl_user() {
   exec setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
@@ -41,6 +48,8 @@ SWAY_PID=
 
 stop_sway() {
   if [[ -n $SWAY_PID ]]; then
+    # One that a test stopped would never see its SIGTERM.
+    kill -CONT "$SWAY_PID" 2>/dev/null || true
     kill "$SWAY_PID" 2>/dev/null || true
     wait "$SWAY_PID" 2>/dev/null || true
     SWAY_PID=

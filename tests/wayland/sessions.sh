@@ -141,7 +141,7 @@ ends_within_second() {
   wait_for 10 "velmora-wayland to end on SIG$1 ($2)" ended "$PID"
   wait "$PID" || rc=$?
   took=$(($(now_ms) - sent))
-  ((rc == 0)) || fail "SIG$1 ($2): $rc, not 0"
+  ((rc == 0)) || fail "SIG$1 ($2): $rc, not 0: $(cat "$E2E_TMP/vw.err")"
   ((took <= 1000)) || fail "SIG$1 ($2): it ended $took ms after the signal, not within a second"
 }
 for signal in TERM INT HUP; do
