@@ -113,36 +113,36 @@ void touchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
 const wl_touch_listener touchListener = {touchDown,   touchUp,    touchMotion,     touchFrame,
                                          touchCancel, touchShape, touchOrientation};
 
+// Lets go of a device's object: released where the seat's version has the
+// request (3, for all three), destroyed where it has not.
+template <typename Device>
+void letGo(Device*& device, void (*release)(Device*), void (*destroy)(Device*))
+{
+    static_assert(WL_KEYBOARD_RELEASE_SINCE_VERSION == 3 && WL_POINTER_RELEASE_SINCE_VERSION == 3 &&
+                  WL_TOUCH_RELEASE_SINCE_VERSION == 3);
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(device)) >= 3) {
+        release(device);
+    } else {
+        destroy(device);
+    }
+    device = nullptr;
+}
+
 void releaseKeyboard(SeatInput* view)
 {
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(view->keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-        wl_keyboard_release(view->keyboard);
-    } else {
-        wl_keyboard_destroy(view->keyboard);
-    }
-    view->keyboard = nullptr;
+    letGo(view->keyboard, wl_keyboard_release, wl_keyboard_destroy);
 }
 
 void releasePointer(SeatInput* view)
 {
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(view->pointer)) >= WL_POINTER_RELEASE_SINCE_VERSION) {
-        wl_pointer_release(view->pointer);
-    } else {
-        wl_pointer_destroy(view->pointer);
-    }
-    view->pointer = nullptr;
+    letGo(view->pointer, wl_pointer_release, wl_pointer_destroy);
     view->pointerKnown = false;
     view->pointerLeft = false;
 }
 
 void releaseTouch(SeatInput* view)
 {
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(view->touch)) >= WL_TOUCH_RELEASE_SINCE_VERSION) {
-        wl_touch_release(view->touch);
-    } else {
-        wl_touch_destroy(view->touch);
-    }
-    view->touch = nullptr;
+    letGo(view->touch, wl_touch_release, wl_touch_destroy);
 }
 
 void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)

@@ -13,7 +13,6 @@
 # false "the compositor has gone". sway killed while it runs: 255 within a
 # second, and nothing of it left running.
 source "$(dirname "$0")/lib.sh"
-now_ms() { date +%s%3N; }
 
 # says STATUS REASON COMMAND...: the command, as the user, ends within ten
 # seconds with STATUS and one line that starts with the program's name and

@@ -11,7 +11,6 @@
 # idleness, and a key ends it.
 source "$(dirname "$0")/lib.sh"
 start_sway 1280x720
-now_ms() { date +%s%3N; }
 
 # vw_running: a fresh run, showing its balls.
 vw_running() {
@@ -55,20 +54,6 @@ note "a pointer that went (a mouse asleep) and came back (woken), then moves: 0"
 (exec_as_wl_user "$WL_HOME/wl_input" hold 600 >/dev/null 2>&1) &
 HOLDER=$!
 E2E_PIDS+=("$HOLDER")
-
-# ends_on WHAT COMMAND...: a fresh run, showing its balls, ends with 0 on
-# what the command does.
-ends_on() {
-  local what=$1 sent
-  shift
-  vw_start
-  wait_for 30 "the saver's balls" lit HEADLESS-1
-  alive "$PID" || fail "velmora-wayland ended before $what: $(cat "$E2E_TMP/vw.err")"
-  as_wl_user "$@" || fail "$* failed"
-  sent=$(now_ms)
-  expect_exit "$PID" 0 10
-  note "$what: 0, $(($(now_ms) - sent)) ms after the input's command returned"
-}
 
 # Mapping under the pointer is no input.
 vw_start

@@ -7,7 +7,6 @@
 # line) and a key ends it; KWin killed ends it with 255 and one line,
 # within a second, nothing of it left.
 source "$(dirname "$0")/lib.sh"
-now_ms() { date +%s%3N; }
 start_kwin 2 1280x720
 
 # matches OUTPUT: the output's screenshot is the reference frame.
@@ -28,22 +27,9 @@ done
 unset FREEZE_AT
 note "two outputs under KWin: each the reference frame of its size and seed"
 
-# ends_on WHAT COMMAND...: a fresh run, showing its balls on both
-# outputs, ends with 0 on what the command does.
 kwin_discs() { kwin_grab "$1" "$E2E_TMP/probe.ppm" && (($(disc_count "$E2E_TMP/probe.ppm") == 10)); }
-ends_on() {
-  local what=$1 sent
-  shift
-  [[ -z ${PID:-} ]] || ! alive "$PID" || { kill -TERM "$PID"; expect_exit "$PID" 0 10; }
-  vw_start
-  wait_for 60 "the saver on Virtual-0" kwin_discs Virtual-0
-  wait_for 60 "the saver on Virtual-1" kwin_discs Virtual-1
-  alive "$PID" || fail "velmora-wayland ended before $what: $(cat "$E2E_TMP/vw.err")"
-  as_wl_user "$@" || fail "$* failed"
-  sent=$(now_ms)
-  expect_exit "$PID" 0 10
-  note "$what through KWin's fake input: 0, $(($(now_ms) - sent)) ms after the input's command returned"
-}
+saver_shows() { kwin_discs Virtual-0 && kwin_discs Virtual-1; }
+# KWin's fake input.
 ends_on "a key" "$WL_HOME/wl_input" kwin-key
 ends_on "a pointer motion" "$WL_HOME/wl_input" kwin-motion 40 25
 ends_on "a motion across to the next output" "$WL_HOME/wl_input" kwin-motion 1400 0

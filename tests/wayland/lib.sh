@@ -45,6 +45,7 @@ VW=$WL_HOME/$(basename "$VELMORA_WAYLAND")
 FROZEN=$WL_HOME/$(basename "$FROZEN_TIME_LIB")
 NO_PIDFD=$WL_HOME/$(basename "$NO_PIDFD_LIB")
 SWAY_PID=
+now_ms() { date +%s%3N; }
 
 stop_sway() {
   if [[ -n $SWAY_PID ]]; then
@@ -144,6 +145,27 @@ start_kwin() {
 kwin_grab() {
   as_wl_user env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_RUN/bus" /usr/bin/python3 "$WL_HOME/kwin_screenshot.py" \
     "$1" "$WL_RUN/grab.ppm" && cp "$WL_RUN/grab.ppm" "$2"
+}
+
+# saver_shows: that the saver is up, by its balls on the first output; a
+# test on another compositor says it its own way.
+saver_shows() { lit HEADLESS-1; }
+# ends_on WHAT COMMAND...: a fresh run (the last one ended first), once it
+# shows, ends with 0 on what the command does, as the user.
+ends_on() {
+  local what=$1 sent
+  shift
+  if [[ -n ${PID:-} ]] && alive "$PID"; then
+    kill -TERM "$PID"
+    expect_exit "$PID" 0 10
+  fi
+  vw_start
+  wait_for 60 "the saver to show" saver_shows
+  alive "$PID" || fail "velmora-wayland ended before $what: $(cat "$E2E_TMP/vw.err")"
+  as_wl_user "$@" || fail "$* failed"
+  sent=$(now_ms)
+  expect_exit "$PID" 0 10
+  note "$what: 0, $(($(now_ms) - sent)) ms after the input's command returned"
 }
 
 # Whether the user runs the command (its whole command line) now.

@@ -7,7 +7,6 @@
 # with the README's own ten minutes to the lock, before-sleep (a stand-in
 # logind's PrepareForSleep) starts swaylock at once while the saver shows.
 source "$(dirname "$0")/lib.sh"
-now_ms() { date +%s%3N; }
 readme="$(dirname "$0")/../../README.md"
 line=$(grep -m1 "^exec swayidle .*swaylock -f' before-sleep" "$readme") || fail "no swayidle line with swaylock in the README"
 note "the README's line: $line"

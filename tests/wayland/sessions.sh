@@ -19,7 +19,6 @@
 #   - started with descriptors 0 to 2 closed, they are /dev/null in each of
 #     its processes, never the compositor's socket.
 source "$(dirname "$0")/lib.sh"
-now_ms() { date +%s%3N; }
 start_sway 1280x720
 # Its processes: the session and one an output.
 processes() { pgrep -u "$WL_USER" -f "^$VW" | wc -l; }
