@@ -23,7 +23,16 @@ LOGIND=$!
 E2E_PIDS+=("$LOGIND")
 wait_for 30 "the stand-in logind" grep -q ready "$E2E_TMP/logind.log"
 
-locked() { pgrep -u "$WL_USER" -x swaylock >/dev/null; }
+# A swaylock that runs: one that went stays a zombie where nothing reaps
+# what it daemonized.
+locked() {
+  local pid
+  for pid in $(pgrep -u "$WL_USER" -x swaylock); do
+    alive "$pid" && return 0
+  done
+  return 1
+}
+not_locked() { ! locked; }
 red() {
   grab HEADLESS-1 "$E2E_TMP/lock.png" || return 1
   [[ $(convert "$E2E_TMP/lock.png" -format '%[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == 1 ]]
@@ -33,6 +42,7 @@ restart_sway() {
   stop_sway
   pkill -u "$WL_USER" -x swaylock 2>/dev/null || true
   pkill -u "$WL_USER" -x swayidle 2>/dev/null || true
+  wait_for 10 "the last run's swaylock to go" not_locked
   wait_for 10 "the last run's saver to go" bash -c "! pgrep -u $WL_USER -f 'velmora-wayland -f'"
   SWAY_CONFIG=$1
   start_sway 1280x720
