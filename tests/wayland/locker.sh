@@ -61,6 +61,9 @@ saver=$(saver_pid)
 [[ -n $saver ]] || fail "the saver ended when the lock came"
 shows_discs HEADLESS-1 || fail "the saver does not show over the lock on sway 1.7"
 as_wl_user wtype -s 300 a
+# A second after the key swayidle would start the saver again, over the
+# lock: the screenshot below is of the lock alone.
+pkill -u "$WL_USER" -x swayidle
 wait_for 10 "the key to end the saver" ended "$saver"
 wait_for 10 "the lock on the screen once the saver went" red
 locked || fail "swaylock ended with the saver"
@@ -77,6 +80,9 @@ wait_for 10 "before-sleep to start swaylock" locked
 note "before-sleep: swaylock runs $(($(now_ms) - sent)) ms after PrepareForSleep, the saver still showing"
 alive "$saver" || fail "the saver ended before a key"
 as_wl_user wtype -s 300 a
+# A second after the key swayidle would start the saver again, over the
+# lock: the screenshot below is of the lock alone.
+pkill -u "$WL_USER" -x swayidle
 wait_for 10 "the key to end the saver" ended "$saver"
 wait_for 10 "the lock on the screen once the saver went" red
 note "a key ended the saver; the lock is on the screen"
