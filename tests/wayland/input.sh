@@ -24,29 +24,44 @@ still_running() {
   alive "$PID" || fail "velmora-wayland ended on $1: $(cat "$E2E_TMP/vw.err")"
 }
 
-# Devices that come and go, before any pointer is there for good.
+# Devices that come and go, before any pointer is there for good. Each
+# device stays a second before it is used: the saver takes its keyboard
+# or pointer when the seat says it came, and what is sent before then
+# reaches no object of the saver's.
 vw_running
 as_wl_user wtype ""
 still_running "a keyboard that came and went with no key"
-as_wl_user wtype -s 300 a
+as_wl_user wtype -s 1000 a
 expect_exit "$PID" 0 10
 note "a keyboard that came and went, then came back with a key: 0"
 
 vw_running
-as_wl_user wtype a
+# Down from the keyboard's first moment, before the saver has it.
+as_wl_user wtype -P a -s 1000 -p a
 expect_exit "$PID" 0 10
 note "a keyboard that appears with its first key down (the key held at its entry): 0"
 
+# pointer_back WHAT: a pointer comes to stay (its own process), and a
+# second later another moves it.
+pointer_back() {
+  (exec_as_wl_user "$WL_HOME/wl_input" hold 20 >/dev/null 2>&1) &
+  local holder=$!
+  E2E_PIDS+=("$holder")
+  sleep 1.5
+  still_running "$1"
+  as_wl_user "$WL_HOME/wl_input" motion 5 5
+  expect_exit "$PID" 0 10
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+}
 vw_running
-as_wl_user "$WL_HOME/wl_input" motion 5 5
-expect_exit "$PID" 0 10
+pointer_back "a pointer that first appeared after the start"
 note "a pointer that first appears after the start, then moves: 0"
 
 vw_running
 as_wl_user "$WL_HOME/wl_input" hold 1
 still_running "a pointer that came and went"
-as_wl_user "$WL_HOME/wl_input" motion 5 5
-expect_exit "$PID" 0 10
+pointer_back "a pointer that came back"
 note "a pointer that went (a mouse asleep) and came back (woken), then moves: 0"
 
 # A pointer there before the saver maps, so that the pointer enters its

@@ -8,6 +8,12 @@
 # within a second, nothing of it left.
 source "$(dirname "$0")/lib.sh"
 start_kwin 2 1280x720
+# A pointer there before the saver maps, as a mouse is: KWin gives a
+# pointer that comes after a surface's map its entry a moment later, and a
+# motion meanwhile reaches no surface of the saver's.
+(exec_as_wl_user "$WL_HOME/wl_input" kwin-hold 600 >/dev/null 2>&1) &
+E2E_PIDS+=("$!")
+sleep 2
 
 # matches OUTPUT: the output's screenshot is the reference frame.
 matches() {
@@ -41,7 +47,8 @@ E2E_PIDS+=("$IDLE")
 wait_for 60 "swayidle to start the saver" kwin_discs Virtual-0
 # The session, whose end is the saver's (swayidle starts another a second
 # after the key).
-saver=$(pgrep -u "$WL_USER" -x -f "velmora-wayland -f" | head -n1)
+sessions=($(own -x -f "velmora-wayland -f"))
+saver=${sessions[0]:-}
 as_wl_user "$WL_HOME/wl_input" kwin-key
 wait_for 10 "a key to end the saver that swayidle started" ended "$saver"
 alive "$IDLE" || fail "swayidle ended"

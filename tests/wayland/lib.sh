@@ -168,6 +168,18 @@ ends_on() {
   note "$what: 0, $(($(now_ms) - sent)) ms after the input's command returned"
 }
 
+# own PGREP_ARGS...: the user's processes that pgrep finds and that are
+# this test's, by the runtime directory in their environment: other
+# Wayland tests run beside this one as the same user, with programs of the
+# same names (swayidle, swaylock, velmora-wayland on PATH).
+own() {
+  local pid
+  for pid in $(pgrep -u "$WL_USER" "$@"); do
+    grep -qzx "XDG_RUNTIME_DIR=$WL_RUN" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  done
+  return 0
+}
+
 # Whether the user runs the command (its whole command line) now.
 running() { pgrep -u "$WL_USER" -xf "$1" >/dev/null; }
 # The output's global, as the compositor names it to every client.

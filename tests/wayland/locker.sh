@@ -27,23 +27,36 @@ wait_for 30 "the stand-in logind" grep -q ready "$E2E_TMP/logind.log"
 # what it daemonized.
 locked() {
   local pid
-  for pid in $(pgrep -u "$WL_USER" -x swaylock); do
+  for pid in $(own -x swaylock); do
     alive "$pid" && return 0
   done
   return 1
 }
 not_locked() { ! locked; }
+no_saver() {
+  local pid
+  for pid in $(own -f -x "velmora-wayland -f"); do
+    alive "$pid" && return 1
+  done
+  return 0
+}
 red() {
   grab HEADLESS-1 "$E2E_TMP/lock.png" || return 1
   [[ $(convert "$E2E_TMP/lock.png" -format '%[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == 1 ]]
 }
-saver_pid() { pgrep -u "$WL_USER" -f -x "velmora-wayland -f" | head -n1; }
+# The session, the first of them (its outputs' processes come after it).
+saver_pid() {
+  local pids
+  pids=($(own -f -x "velmora-wayland -f"))
+  echo "${pids[0]:-}"
+}
+# What the saver said, which sway's log holds (sway started it).
+saver_said() { grep -a 'velmora-wayland' "$E2E_TMP/sway.log" | tail -n 3; }
 restart_sway() {
   stop_sway
-  pkill -u "$WL_USER" -x swaylock 2>/dev/null || true
-  pkill -u "$WL_USER" -x swayidle 2>/dev/null || true
+  kill $(own -x swaylock) $(own -x swayidle) 2>/dev/null || true
   wait_for 10 "the last run's swaylock to go" not_locked
-  wait_for 10 "the last run's saver to go" bash -c "! pgrep -u $WL_USER -f 'velmora-wayland -f'"
+  wait_for 10 "the last run's saver to go" no_saver
   SWAY_CONFIG=$1
   start_sway 1280x720
 }
@@ -58,12 +71,12 @@ note "the saver shows $(($(now_ms) - begun)) ms after sway started"
 wait_for 30 "swaylock at the second timeout" locked
 note "swaylock runs $(($(now_ms) - begun)) ms after sway started"
 saver=$(saver_pid)
-[[ -n $saver ]] || fail "the saver ended when the lock came"
-shows_discs HEADLESS-1 || fail "the saver does not show over the lock on sway 1.7"
+[[ -n $saver ]] || fail "the saver ended when the lock came: $(saver_said)"
+wait_for 10 "the saver's balls over the lock (sway 1.7 draws the lock under it)" shows_discs HEADLESS-1
 as_wl_user wtype -s 300 a
 # A second after the key swayidle would start the saver again, over the
 # lock: the screenshot below is of the lock alone.
-pkill -u "$WL_USER" -x swayidle
+kill $(own -x swayidle)
 wait_for 10 "the key to end the saver" ended "$saver"
 wait_for 10 "the lock on the screen once the saver went" red
 locked || fail "swaylock ended with the saver"
@@ -82,7 +95,7 @@ alive "$saver" || fail "the saver ended before a key"
 as_wl_user wtype -s 300 a
 # A second after the key swayidle would start the saver again, over the
 # lock: the screenshot below is of the lock alone.
-pkill -u "$WL_USER" -x swayidle
+kill $(own -x swayidle)
 wait_for 10 "the key to end the saver" ended "$saver"
 wait_for 10 "the lock on the screen once the saver went" red
 note "a key ended the saver; the lock is on the screen"

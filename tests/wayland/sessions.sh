@@ -58,6 +58,37 @@ done
 as_wl_user wtype -s 300 a
 expect_exit "$PID" 0 10
 note "started with descriptors 0 to 2 closed: /dev/null in the session and its output's process; a key: 0"
+# The signals, at every stage, within a second.
+ends_within_second() {
+  local sent rc=0
+  kill "-$1" "$PID"
+  sent=$(now_ms)
+  wait_for 10 "velmora-wayland to end on SIG$1 ($2)" ended "$PID"
+  wait "$PID" || rc=$?
+  took=$(($(now_ms) - sent))
+  ((rc == 0)) || fail "SIG$1 ($2): $rc, not 0: $(cat "$E2E_TMP/vw.err")"
+  ((took <= 1000)) || fail "SIG$1 ($2): it ended $took ms after the signal, not within a second"
+}
+for signal in TERM INT HUP; do
+  kill -STOP "$SWAY_PID"
+  vw_start
+  sleep 0.5
+  ends_within_second "$signal" "starting on a stopped compositor"
+  kill -CONT "$SWAY_PID"
+  stopped=$took
+  vw_start
+  wait_for 30 "the saver's balls" lit HEADLESS-1
+  ends_within_second "$signal" "running"
+  running=$took
+  vw_start
+  wait_for 30 "the saver's balls" lit HEADLESS-1
+  kill -STOP "$SWAY_PID"
+  ends_within_second "$signal" "running on a stopped compositor"
+  kill -CONT "$SWAY_PID"
+  wait_for 10 "every output's process to end" none_left
+  note "SIG$signal: 0 after $stopped ms starting on a stopped compositor, $running ms running, $took ms running on a stopped one"
+done
+
 # Two compositors, one socket name, the guard's fallback folder shared.
 run2=$WL_HOME/run2
 as_wl_user mkdir -m 700 "$run2"
@@ -129,38 +160,5 @@ as_wl_user wtype -s 300 a
 expect_exit "$PID" 0 20
 wait_for 20 "66 outputs' processes to end" none_left
 note "66 outputs: each covered; a key ends all 67 processes"
-# The signals below meet all 66 outputs' processes: sway 1.7 keeps a
-# disabled output's global.
-
-# The signals, at every stage, within a second.
-ends_within_second() {
-  local sent rc=0
-  kill "-$1" "$PID"
-  sent=$(now_ms)
-  wait_for 10 "velmora-wayland to end on SIG$1 ($2)" ended "$PID"
-  wait "$PID" || rc=$?
-  took=$(($(now_ms) - sent))
-  ((rc == 0)) || fail "SIG$1 ($2): $rc, not 0: $(cat "$E2E_TMP/vw.err")"
-  ((took <= 1000)) || fail "SIG$1 ($2): it ended $took ms after the signal, not within a second"
-}
-for signal in TERM INT HUP; do
-  kill -STOP "$SWAY_PID"
-  vw_start
-  sleep 0.5
-  ends_within_second "$signal" "starting on a stopped compositor"
-  kill -CONT "$SWAY_PID"
-  stopped=$took
-  vw_start
-  wait_for 30 "the saver's balls" lit HEADLESS-1
-  ends_within_second "$signal" "running"
-  running=$took
-  vw_start
-  wait_for 30 "the saver's balls" lit HEADLESS-1
-  kill -STOP "$SWAY_PID"
-  ends_within_second "$signal" "running on a stopped compositor"
-  kill -CONT "$SWAY_PID"
-  wait_for 10 "every output's process to end" none_left
-  note "SIG$signal: 0 after $stopped ms starting on a stopped compositor, $running ms running, $took ms running on a stopped one"
-done
 
 echo "PASS"

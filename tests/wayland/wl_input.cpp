@@ -7,6 +7,8 @@
 //   wl_input motion DX DY       moves the pointer by DX, DY
 //   wl_input click              presses and releases the left button
 //   wl_input scroll             one step of the wheel
+//   wl_input kwin-hold SECONDS  KWin's fake input: a device that exists and
+//                               does nothing
 //   wl_input kwin-key           KWin's fake input: presses and releases A
 //   wl_input kwin-motion DX DY  KWin's fake input: moves the pointer
 //
@@ -87,8 +89,8 @@ std::uint32_t now()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: wl_input outputs | hold SECONDS | motion DX DY | click | scroll | kwin-key | "
-                         "kwin-motion DX DY\n");
+    std::fprintf(stderr, "usage: wl_input outputs | hold SECONDS | motion DX DY | click | scroll | kwin-hold SECONDS | "
+                         "kwin-key | kwin-motion DX DY\n");
     return 2;
 }
 
@@ -143,7 +145,9 @@ int main(int argc, char** argv)
         wl_display_roundtrip(display);
         // KWin drops what a client sends in its first half second.
         usleep(700000);
-        if (command == "kwin-key") {
+        if (command == "kwin-hold" && argc == 3) {
+            sleep(static_cast<unsigned>(std::atoi(argv[2])));
+        } else if (command == "kwin-key") {
             org_kde_kwin_fake_input_keyboard_key(state.fake, KEY_A, WL_KEYBOARD_KEY_STATE_PRESSED);
             wl_display_roundtrip(display);
             usleep(100000);
