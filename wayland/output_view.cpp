@@ -5,12 +5,9 @@
 // or covered costs nothing: the wait sleeps on the socket alone. Input
 // (seat_input.h) ends the run.
 //
-// The run's area is the output's physical pixels, whatever its scale: the
-// buffers are that size, shown through wp_viewport at the surface's
-// logical size, so that the compositor maps them 1:1. The physical size
-// comes from the fractional scale where the compositor gives one, else
-// from the output's mode beside its logical size (xdg-output), else from
-// its whole scale.
+// The run's area is the output's physical pixels, whatever its scale
+// (output_size.h): the buffers are that size, shown through wp_viewport at
+// the surface's logical size, so that the compositor maps them 1:1.
 //
 // The host given to openHostedView is the compositor's name of the
 // output's global, as the registry gives it. A lost compositor is not said
@@ -19,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,24 +23,21 @@
 
 #include <wayland-client.h>
 
-#include "fractional-scale-v1-client-protocol.h"
 #include "posix/posix_host.h"
 #include "posix/termination.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/channel.h"
 #include "wayland/globals.h"
 #include "wayland/layer_shell.h"
+#include "wayland/output_size.h"
 #include "wayland/output_view.h"
 #include "wayland/seat_input.h"
 #include "wayland/shm_buffer.h"
 #include "wayland/sprite_layer.h"
-#include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr std::uint32_t OUTPUT_VERSION = 3;
 
 OutputEnding lastEnding = OutputEnding::None;
 std::string lastLoss;
@@ -57,21 +50,10 @@ std::string lastLoss;
 struct HostedView {
     WaylandGlobals globals;
     std::uint32_t outputName = 0;
+    OutputSize outputSize{measured, this};
     wl_output* output = nullptr;
-    zxdg_output_v1* xdgOutput = nullptr;
-    // What the output says of itself: its whole scale, its current mode
-    // (untransformed), whether it is turned a quarter, its logical size.
-    int outputScale = 1;
-    int modeWidth = 0;
-    int modeHeight = 0;
-    bool quarterTurned = false;
-    int xdgWidth = 0;
-    int xdgHeight = 0;
-    // The surface's preferred scale in 120ths, where it is given.
-    std::uint32_t scale120 = 0;
     wl_surface* surface = nullptr;
     wp_viewport* viewport = nullptr;
-    wp_fractional_scale_v1* fractional = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     ShmBuffer black;
     // The surface's size in its own (logical) pixels, as last configured,
@@ -94,9 +76,6 @@ struct HostedView {
                 wl_callback_destroy(callback);
             }
         }
-        if (fractional) {
-            wp_fractional_scale_v1_destroy(fractional);
-        }
         if (viewport) {
             wp_viewport_destroy(viewport);
         }
@@ -107,12 +86,6 @@ struct HostedView {
             wl_surface_destroy(surface);
         }
         black.destroy();
-        if (xdgOutput) {
-            zxdg_output_v1_destroy(xdgOutput);
-        }
-        if (output) {
-            wl_output_release(output);
-        }
     }
 
     void end(OutputEnding why)
@@ -126,30 +99,13 @@ struct HostedView {
     // once the run has started is a resize.
     void measure()
     {
-        SurfaceGeometry next = geometry;
-        const int w = next.logicalWidth;
-        const int h = next.logicalHeight;
-        const int turnedWidth = quarterTurned ? modeHeight : modeWidth;
-        const int turnedHeight = quarterTurned ? modeWidth : modeHeight;
-        if (scale120 > 0) {
-            // As the protocol has it: rounded half away from zero.
-            next.width = static_cast<int>(std::lround(w * static_cast<double>(scale120) / 120.0));
-            next.height = static_cast<int>(std::lround(h * static_cast<double>(scale120) / 120.0));
-        } else if (turnedWidth > 0 && xdgWidth > 0 && xdgHeight > 0) {
-            next.width = static_cast<int>(std::lround(static_cast<double>(w) * turnedWidth / xdgWidth));
-            next.height = static_cast<int>(std::lround(static_cast<double>(h) * turnedHeight / xdgHeight));
-        } else {
-            next.width = w * outputScale;
-            next.height = h * outputScale;
-        }
-        const bool whole = w > 0 && h > 0 && next.width % w == 0 && next.height % h == 0 &&
-                           next.width / w == next.height / h;
-        next.wholeScale = whole ? next.width / w : 0;
+        const SurfaceGeometry next = outputSize.measure(geometry.logicalWidth, geometry.logicalHeight);
         if (configured && (next.width != geometry.width || next.height != geometry.height)) {
             resized = true;
         }
         geometry = next;
     }
+    static void measured(void* data) { static_cast<HostedView*>(data)->measure(); }
 };
 
 namespace {
@@ -158,58 +114,6 @@ HostedView* viewOf(void* data)
 {
     return static_cast<HostedView*>(data);
 }
-
-// ---------------------------------------------------------------------------
-// The output: its scale, mode, turn and logical size.
-
-void outputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    const char*, const char*, std::int32_t transform)
-{
-    // 90 and 270 degrees, flipped or not.
-    viewOf(data)->quarterTurned = (transform & 1) != 0;
-}
-void outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t)
-{
-    if (flags & WL_OUTPUT_MODE_CURRENT) {
-        viewOf(data)->modeWidth = width;
-        viewOf(data)->modeHeight = height;
-    }
-}
-void outputDone(void* data, wl_output*)
-{
-    viewOf(data)->measure();
-}
-void outputScale(void* data, wl_output*, std::int32_t factor)
-{
-    if (factor >= 1) {
-        viewOf(data)->outputScale = factor;
-    }
-}
-void outputName(void*, wl_output*, const char*) {}
-void outputDescription(void*, wl_output*, const char*) {}
-const wl_output_listener outputListener = {outputGeometry, outputMode, outputDone, outputScale, outputName,
-                                           outputDescription};
-
-void xdgPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
-void xdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
-{
-    viewOf(data)->xdgWidth = width;
-    viewOf(data)->xdgHeight = height;
-}
-void xdgDone(void* data, zxdg_output_v1*)
-{
-    viewOf(data)->measure();
-}
-void xdgName(void*, zxdg_output_v1*, const char*) {}
-void xdgDescription(void*, zxdg_output_v1*, const char*) {}
-const zxdg_output_v1_listener xdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName, xdgDescription};
-
-void preferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale)
-{
-    viewOf(data)->scale120 = scale;
-    viewOf(data)->measure();
-}
-const wp_fractional_scale_v1_listener fractionalListener = {preferredScale};
 
 // ---------------------------------------------------------------------------
 // The layer surface: its size, and its end.
@@ -322,22 +226,13 @@ HostedView* openHostedView(HWND host, const char** whyNot)
         lastEnding = OutputEnding::OutputGone;
         return nullptr;
     }
-    view->output = static_cast<wl_output*>(
-        wl_registry_bind(g.registry, found->first, &wl_output_interface, std::min(found->second, OUTPUT_VERSION)));
-    wl_output_add_listener(view->output, &outputListener, view.get());
-    if (g.xdgOutputs) {
-        view->xdgOutput = zxdg_output_manager_v1_get_xdg_output(g.xdgOutputs, view->output);
-        zxdg_output_v1_add_listener(view->xdgOutput, &xdgOutputListener, view.get());
-    }
+    view->output = view->outputSize.bind(g, found->first, found->second);
     if (g.seat) {
         view->input.watch(g.seat);
     }
     view->surface = wl_compositor_create_surface(g.compositor);
     view->viewport = wp_viewporter_get_viewport(g.viewporter, view->surface);
-    if (g.fractionalScales) {
-        view->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(g.fractionalScales, view->surface);
-        wp_fractional_scale_v1_add_listener(view->fractional, &fractionalListener, view.get());
-    }
+    view->outputSize.follow(g, view->surface);
     view->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view->surface, view->output,
                                                          ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "velmora");
     zwlr_layer_surface_v1_add_listener(view->layer, &layerListener, view.get());

@@ -15,11 +15,9 @@
 #include "frames/pixels.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/globals.h"
+#include "wayland/pixel_layer.h"
 
 namespace {
-
-// Damage rectangles a buffer keeps before it counts as changed everywhere.
-constexpr std::size_t MAX_PENDING = 1024;
 
 // The image's pixels from column dx and row dy on, enlarged in whole
 // pixels; its mask colour transparent, the rest opaque.
@@ -44,12 +42,6 @@ void fillImage(ShmBuffer& buffer, const std::vector<std::uint16_t>& kept, int wi
 
 // Cut images a sprite keeps: a ball at an edge passes through a few.
 constexpr std::size_t MAX_CUTS = 4;
-
-bool sameGeometry(const SurfaceGeometry& a, const SurfaceGeometry& b)
-{
-    return a.width == b.width && a.height == b.height && a.logicalWidth == b.logicalWidth &&
-           a.logicalHeight == b.logicalHeight && a.wholeScale == b.wholeScale;
-}
 
 const std::uint16_t* row(const BITMAP* bitmap, int y)
 {
@@ -117,29 +109,6 @@ struct SpriteLayer::Sprite {
     }
 };
 
-struct SpriteLayer::Pixels {
-    wl_surface* surface = nullptr;
-    wl_subsurface* subsurface = nullptr;
-    wp_viewport* viewport = nullptr;
-    ShmBuffer buffers[2];
-    // Where each buffer differs from the bitmap, since it was last written.
-    std::vector<DamageRect> pending[2];
-    bool everywhere[2] = {true, true};
-
-    ~Pixels()
-    {
-        if (viewport) {
-            wp_viewport_destroy(viewport);
-        }
-        if (subsurface) {
-            wl_subsurface_destroy(subsurface);
-        }
-        if (surface) {
-            wl_surface_destroy(surface);
-        }
-    }
-};
-
 SpriteLayer::SpriteLayer(WaylandGlobals& globals, wl_surface* parent) : globals_(globals), parent_(parent) {}
 
 SpriteLayer::~SpriteLayer() = default;
@@ -155,7 +124,7 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
 {
     *failed = false;
     if (bitmap != source_ || bitmap->w != width_ || bitmap->h != height_ || scale != scale_ ||
-        !sameGeometry(geometry, geometry_)) {
+        geometry != geometry_) {
         reset();
         source_ = bitmap;
         width_ = bitmap->w;
@@ -167,10 +136,8 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
     // the bitmap's pixels is a whole number of them.
     const int whole = geometry.wholeScale;
     const bool spritesExact = whole > 0 && scale % whole == 0;
-    if (!watchDrawing(bitmap)) {
-        if (pixels_) {
-            pixels_->everywhere[0] = pixels_->everywhere[1] = true;
-        }
+    if (!watchDrawing(bitmap) && pixels_) {
+        pixels_->forget();
     }
     if (!spritesExact) {
         // The pixels are read: a frame of sprites waits to be drawn into
@@ -187,7 +154,10 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
             sprites_.clear();
             order_.clear();
         }
-        return showPixels(bitmap, damage, failed);
+        if (!pixels_) {
+            pixels_ = std::make_unique<PixelLayer>(globals_, parent_, geometry_);
+        }
+        return pixels_->show(bitmap, damage, scale_, failed);
     } catch (const std::bad_alloc&) {
         *failed = true;
         return false;
@@ -358,84 +328,4 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
         changed = true;
     }
     return changed;
-}
-
-bool SpriteLayer::showPixels(BITMAP* bitmap, const Damage& damage, bool* failed)
-{
-    // The whole surface in the output's pixels, shown at the surface's
-    // size: 1:1 on the output at any scale.
-    if (!pixels_) {
-        pixels_ = std::make_unique<Pixels>();
-        pixels_->surface = wl_compositor_create_surface(globals_.compositor);
-        pixels_->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, pixels_->surface, parent_);
-        wl_subsurface_set_position(pixels_->subsurface, 0, 0);
-        pixels_->viewport = wp_viewporter_get_viewport(globals_.viewporter, pixels_->surface);
-        wp_viewport_set_destination(pixels_->viewport, geometry_.logicalWidth, geometry_.logicalHeight);
-        wl_region* none = wl_compositor_create_region(globals_.compositor);
-        wl_surface_set_input_region(pixels_->surface, none);
-        wl_region_destroy(none);
-    }
-    Pixels& p = *pixels_;
-    for (int b = 0; b < 2; ++b) {
-        if (damage.everywhere || p.pending[b].size() + static_cast<std::size_t>(damage.count) > MAX_PENDING) {
-            p.everywhere[b] = true;
-            p.pending[b].clear();
-        } else if (!p.everywhere[b]) {
-            p.pending[b].insert(p.pending[b].end(), damage.rects, damage.rects + damage.count);
-        }
-    }
-    int b = !p.buffers[0].busy() ? 0 : !p.buffers[1].busy() ? 1 : -1;
-    // Both still with the compositor: the frame waits, its damage kept.
-    if (b < 0) {
-        return false;
-    }
-    const int scale = scale_;
-    ShmBuffer& buffer = p.buffers[b];
-    const int bufferWidth = geometry_.width;
-    const int bufferHeight = geometry_.height;
-    if (buffer.width() != bufferWidth || buffer.height() != bufferHeight) {
-        if (!buffer.create(globals_, bufferWidth, bufferHeight, WL_SHM_FORMAT_XRGB8888)) {
-            *failed = true;
-            return false;
-        }
-        p.everywhere[b] = true;
-    }
-    std::vector<DamageRect> whole;
-    if (p.everywhere[b]) {
-        whole.push_back(DamageRect{0, 0, bitmap->w, bitmap->h});
-    }
-    const std::vector<DamageRect>& rects = p.everywhere[b] ? whole : p.pending[b];
-    std::uint32_t* pixels = buffer.pixels();
-    const int stride = buffer.stride();
-    // An area of one pixel on an output smaller than the scale: what fits.
-    const int columns = std::min(bitmap->w, bufferWidth / scale);
-    const int rows = std::min(bitmap->h, bufferHeight / scale);
-    for (const DamageRect& rect : rects) {
-        const int left = std::max(0, rect.x);
-        const int top = std::max(0, rect.y);
-        const int right = std::min(columns, rect.x + rect.width);
-        const int bottom = std::min(rows, rect.y + rect.height);
-        if (left >= right || top >= bottom) {
-            continue;
-        }
-        for (int y = top; y < bottom; ++y) {
-            const std::uint16_t* in = row(bitmap, y);
-            std::uint32_t* out = pixels + static_cast<std::size_t>(y) * scale * stride;
-            for (int x = left; x < right; ++x) {
-                std::fill_n(out + static_cast<std::size_t>(x) * scale, scale, 0xff000000u | expand565(in[x]));
-            }
-            const std::size_t first = static_cast<std::size_t>(left) * scale;
-            for (int k = 1; k < scale; ++k) {
-                std::memcpy(out + static_cast<std::size_t>(k) * stride + first, out + first,
-                            static_cast<std::size_t>(right - left) * scale * 4);
-            }
-        }
-        wl_surface_damage_buffer(p.surface, left * scale, top * scale, (right - left) * scale, (bottom - top) * scale);
-    }
-    wl_surface_attach(p.surface, buffer.buffer(), 0, 0);
-    wl_surface_commit(p.surface);
-    buffer.attached();
-    p.pending[b].clear();
-    p.everywhere[b] = false;
-    return true;
 }

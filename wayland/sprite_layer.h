@@ -9,10 +9,8 @@
 // each sprite that moved and no pixels. Any other frame (the frame-rate
 // text), and every frame where subsurfaces can't stand exactly on the
 // output's pixels (a fractional scale, or a whole one that does not divide
-// the enlargement: their positions are whole surface pixels), is the
-// enlarged bitmap in a subsurface of its own of the output's size, written
-// into one of two buffers that the compositor has let go, only where the
-// bitmap was drawn into since that buffer was last shown.
+// the enlargement: their positions are whole surface pixels), goes by the
+// pixel path (pixel_layer.h).
 
 #include <cstdint>
 #include <memory>
@@ -20,27 +18,15 @@
 #include <vector>
 
 #include "frames/drawing_track.h"
+#include "wayland/pixel_layer.h"
 #include "wayland/shm_buffer.h"
+#include "wayland/surface_geometry.h"
 
 struct BITMAP;
 struct WaylandGlobals;
 struct wl_subsurface;
 struct wl_surface;
 struct wp_viewport;
-
-// The surface's size, as the layer's configure gives it and in the
-// output's own pixels.
-struct SurfaceGeometry {
-    // In the output's pixels: the buffers' size.
-    int width = 0;
-    int height = 0;
-    // In the surface's own pixels.
-    int logicalWidth = 0;
-    int logicalHeight = 0;
-    // The output's pixels to one of the surface's, where that is a whole
-    // number; 0 where it is not.
-    int wholeScale = 0;
-};
 
 class SpriteLayer {
 public:
@@ -58,10 +44,8 @@ public:
 
 private:
     struct Sprite;
-    struct Pixels;
 
     bool showSprites(const Damage& damage, int width, int height, bool* failed);
-    bool showPixels(BITMAP* bitmap, const Damage& damage, bool* failed);
     Sprite* spriteFor(const SpriteDrawn& drawn, bool* failed);
     // The sprite's image without its first dx columns and dy rows; null
     // when memory ran out.
@@ -77,5 +61,5 @@ private:
     std::unordered_map<const BITMAP*, std::unique_ptr<Sprite>> sprites_;
     // The stacking last set, bottom first.
     std::vector<Sprite*> order_;
-    std::unique_ptr<Pixels> pixels_;
+    std::unique_ptr<PixelLayer> pixels_;
 };

@@ -103,7 +103,9 @@ add_executable(velmora-wayland
   shell/window_number.cpp
   wayland/channel.cpp
   wayland/main.cpp
+  wayland/output_size.cpp
   wayland/output_view.cpp
+  wayland/pixel_layer.cpp
   wayland/seat_input.cpp
   wayland/session.cpp
   wayland/sprite_layer.cpp
@@ -113,7 +115,9 @@ target_link_libraries(velmora-wayland PRIVATE velmora_core velmora_posix velmora
 velmora_target_options(velmora-wayland)
 
 list(APPEND VELMORA_SOURCES
-  wayland/channel.cpp wayland/globals.cpp wayland/main.cpp wayland/output_view.cpp wayland/seat_input.cpp
+  wayland/channel.cpp wayland/globals.cpp wayland/main.cpp wayland/output_size.cpp wayland/output_view.cpp
+  wayland/pixel_layer.cpp
+  wayland/seat_input.cpp
   wayland/session.cpp wayland/shm_buffer.cpp wayland/sprite_layer.cpp
 )
 
