@@ -130,6 +130,10 @@ void keepWaylandLogQuiet()
     wl_log_set_handler_client(keepMessage);
 }
 
+namespace {
+
+// The socket that WAYLAND_DISPLAY names, as libwayland finds it; false,
+// with the reason, where there is none that can be reached.
 bool waylandSocketPath(std::string* path, const char** whyNot)
 {
     static char reason[400];
@@ -170,14 +174,15 @@ bool waylandSocketPath(std::string* path, const char** whyNot)
     return true;
 }
 
+}  // namespace
+
 Connection connectToCompositor(WaylandGlobals& g, const char** whyNot)
 {
     static char reason[400];
-    std::string path;
-    if (!waylandSocketPath(&path, whyNot)) {
+    if (!waylandSocketPath(&g.socketPath, whyNot)) {
         return Connection::Refused;
     }
-    g.display = wl_display_connect(path.c_str());
+    g.display = wl_display_connect(g.socketPath.c_str());
     if (!g.display) {
         const int error = errno;
         const bool nobody = error == ENOENT || error == ECONNREFUSED || error == ENOTSOCK;
@@ -209,7 +214,7 @@ Connection connectToCompositor(WaylandGlobals& g, const char** whyNot)
     return Connection::Made;
 }
 
-bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const ExtraWait& extra)
+bool waitForCompositor(WaylandGlobals& g, int timeoutMs, int moreFd, const sigset_t* signals)
 {
     wl_display* display = g.display;
     while (wl_display_prepare_read(display) != 0) {
@@ -227,7 +232,7 @@ bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const ExtraWait& extra)
             return false;
         }
         pollfd out[2] = {{wl_display_get_fd(display), POLLOUT, 0}, {terminationFd(), POLLIN, 0}};
-        const bool interrupted = ppoll(out, 2, nullptr, extra.signals) < 0 && errno == EINTR;
+        const bool interrupted = ppoll(out, 2, nullptr, signals) < 0 && errno == EINTR;
         if (out[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
             wl_display_cancel_read(display);
             errno = EPIPE;
@@ -238,15 +243,10 @@ bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const ExtraWait& extra)
             return true;
         }
     }
-    std::vector<pollfd> watch;
-    watch.reserve(static_cast<std::size_t>(extra.count) + 2);
-    watch.push_back({wl_display_get_fd(display), POLLIN, 0});
-    watch.push_back({terminationFd(), POLLIN, 0});
-    for (int i = 0; i < extra.count; ++i) {
-        watch.push_back({extra.fds[i], POLLIN, 0});
-    }
+    // A negative descriptor is passed over.
+    pollfd watch[3] = {{wl_display_get_fd(display), POLLIN, 0}, {terminationFd(), POLLIN, 0}, {moreFd, POLLIN, 0}};
     timespec limit = {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-    const int ready = ppoll(watch.data(), watch.size(), timeoutMs < 0 ? nullptr : &limit, extra.signals);
+    const int ready = ppoll(watch, 3, timeoutMs < 0 ? nullptr : &limit, signals);
     if (ready > 0 && (watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watch[0].revents & POLLIN)) {
         wl_display_cancel_read(display);
         errno = EPIPE;
@@ -258,9 +258,6 @@ bool waitForCompositor(WaylandGlobals& g, int timeoutMs, const ExtraWait& extra)
         }
     } else {
         wl_display_cancel_read(display);
-    }
-    for (int i = 0; extra.ready && i < extra.count; ++i) {
-        extra.ready[i] = ready > 0 && watch[static_cast<std::size_t>(i) + 2].revents != 0;
     }
     return wl_display_dispatch_pending(display) >= 0;
 }

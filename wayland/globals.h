@@ -41,6 +41,8 @@ struct WaylandGlobals {
     // Outputs that came and went since the owner last looked.
     std::vector<std::uint32_t> outputsAdded;
     std::vector<std::uint32_t> outputsRemoved;
+    // The socket that WAYLAND_DISPLAY names, as libwayland found it.
+    std::string socketPath;
 
     WaylandGlobals() = default;
     WaylandGlobals(const WaylandGlobals&) = delete;
@@ -52,13 +54,6 @@ struct WaylandGlobals {
 // error: the program says one line of its own.
 void keepWaylandLogQuiet();
 
-// The socket that WAYLAND_DISPLAY names, as libwayland finds it. False,
-// with the reason, where the environment names none that can be reached:
-// WAYLAND_DISPLAY unset, no runtime directory for a relative name, a path
-// too long for a socket, or a socket handed over in WAYLAND_SOCKET, which
-// a session of several connections cannot use.
-bool waylandSocketPath(std::string* path, const char** whyNot);
-
 enum class Connection {
     Made,
     // No compositor to connect to, or one that lacks what is needed; the
@@ -69,21 +64,18 @@ enum class Connection {
 };
 
 // Connects to the compositor of WAYLAND_DISPLAY and reads its globals.
+// Refused, with the reason, also where the environment names no socket
+// that can be reached: WAYLAND_DISPLAY unset, no runtime directory for a
+// relative name, a path too long for a socket, or a socket handed over in
+// WAYLAND_SOCKET, which a session of several connections cannot use.
 Connection connectToCompositor(WaylandGlobals& globals, const char** whyNot);
 
 // Sends what is queued, sleeps until the compositor, a request to end or
-// one of the further descriptors says something or the deadline
+// the further descriptor (where it is one) says something or the deadline
 // (milliseconds, -1 for none) passes, and handles what came. Where
 // signals is given, those signals are let through for the sleep alone.
-// False when the connection has gone; errno is then the reason.
-struct ExtraWait {
-    const int* fds = nullptr;
-    int count = 0;
-    // Set for each descriptor that is ready.
-    bool* ready = nullptr;
-    const sigset_t* signals = nullptr;
-};
-bool waitForCompositor(WaylandGlobals& globals, int timeoutMs, const ExtraWait& extra = ExtraWait());
+// False when the connection has gone.
+bool waitForCompositor(WaylandGlobals& globals, int timeoutMs, int moreFd = -1, const sigset_t* signals = nullptr);
 
 // A round trip that a request to end cuts short: false when the
 // connection went or the request came (terminationRequested tells).

@@ -17,12 +17,6 @@ namespace {
 
 // Damage rectangles a buffer keeps before it counts as changed everywhere.
 constexpr std::size_t MAX_PENDING = 1024;
-
-const std::uint16_t* row(const BITMAP* bitmap, int y)
-{
-    return reinterpret_cast<const std::uint16_t*>(bitmap->line[y]);
-}
-
 }  // namespace
 
 PixelLayer::PixelLayer(WaylandGlobals& globals, wl_surface* parent, const SurfaceGeometry& geometry)
@@ -90,7 +84,7 @@ bool PixelLayer::show(const BITMAP* bitmap, const Damage& damage, int scale, boo
             continue;
         }
         for (int y = top; y < bottom; ++y) {
-            const std::uint16_t* in = row(bitmap, y);
+            const std::uint16_t* in = row565(bitmap, y);
             std::uint32_t* out = pixels + static_cast<std::size_t>(y) * scale * stride;
             for (int x = left; x < right; ++x) {
                 std::fill_n(out + static_cast<std::size_t>(x) * scale, scale, 0xff000000u | expand565(in[x]));

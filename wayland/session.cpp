@@ -301,18 +301,15 @@ int Session::run(WaylandGlobals& g)
         if (status_ >= 0) {
             break;
         }
-        const int fd = channel_.fd();
-        bool heard = false;
-        const bool alive = waitForCompositor(g, -1, ExtraWait{&fd, 1, &heard, &unblocked_});
-        const int error = errno;
+        // The session's own connection first: where it went, that is the
+        // news, whatever the outputs' processes met on theirs.
+        if (!waitForCompositor(g, -1, channel_.fd(), &unblocked_)) {
+            decide(255, std::string("lost the Wayland display: ") + connectionError(g));
+        }
         for (News news; channel_.read(&news);) {
             hear(g, news);
         }
         reap();
-        if (!alive) {
-            errno = error;
-            decide(255, std::string("lost the Wayland display: ") + connectionError(g));
-        }
     }
     endAll();
     // Their last news, said before they went, may decide nothing now.
@@ -326,12 +323,7 @@ int Session::run(WaylandGlobals& g)
 
 int runSession(int argc, char** argv, int readyFd)
 {
-    std::string socketPath;
     const char* whyNot = "";
-    if (!waylandSocketPath(&socketPath, &whyNot)) {
-        reportFailure("%s", whyNot);
-        return 255;
-    }
     WaylandGlobals globals;
     switch (connectToCompositor(globals, &whyNot)) {
     case Connection::Made:
@@ -344,7 +336,7 @@ int runSession(int argc, char** argv, int readyFd)
     }
     // One session a compositor, however its socket is spelt; none for a
     // display that never answered.
-    HANDLE guard = CreateMutexA(nullptr, TRUE, guardName(socketPath).c_str());
+    HANDLE guard = CreateMutexA(nullptr, TRUE, guardName(globals.socketPath).c_str());
     if (!guard) {
         reportFailure("cannot take the guard %s", guardProblem());
         return 255;

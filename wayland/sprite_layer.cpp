@@ -42,12 +42,6 @@ void fillImage(ShmBuffer& buffer, const std::vector<std::uint16_t>& kept, int wi
 
 // Cut images a sprite keeps: a ball at an edge passes through a few.
 constexpr std::size_t MAX_CUTS = 4;
-
-const std::uint16_t* row(const BITMAP* bitmap, int y)
-{
-    return reinterpret_cast<const std::uint16_t*>(bitmap->line[y]);
-}
-
 }  // namespace
 
 struct SpriteLayer::Sprite {
@@ -100,7 +94,7 @@ struct SpriteLayer::Sprite {
             return false;
         }
         for (int y0 = 0; y0 < height; ++y0) {
-            if (std::memcmp(row(sprite, y0), &kept[static_cast<std::size_t>(y0) * width],
+            if (std::memcmp(row565(sprite, y0), &kept[static_cast<std::size_t>(y0) * width],
                             static_cast<std::size_t>(width) * 2) != 0) {
                 return false;
             }
@@ -176,7 +170,7 @@ SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* fail
     sprite->height = image->h;
     sprite->kept.resize(static_cast<std::size_t>(image->w) * image->h);
     for (int y = 0; y < image->h; ++y) {
-        std::memcpy(&sprite->kept[static_cast<std::size_t>(y) * image->w], row(image, y),
+        std::memcpy(&sprite->kept[static_cast<std::size_t>(y) * image->w], row565(image, y),
                     static_cast<std::size_t>(image->w) * 2);
     }
     const int scale = scale_;

@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cut %d\n", cut);
     std::vector<unsigned char> image(static_cast<std::size_t>(width) * height * 3, 0);
     for (int y = 0; y < backBuffer->h * scale && y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint16_t*>(backBuffer->line[y / scale]);
+        const std::uint16_t* row = row565(backBuffer, y / scale);
         for (int x = 0; x < backBuffer->w * scale && x < width; ++x) {
             const std::uint32_t rgb = expand565(row[x / scale]);
             unsigned char* out = &image[(static_cast<std::size_t>(y) * width + x) * 3];
