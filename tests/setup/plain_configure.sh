@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The first thing a packager types, `cmake -S . -B build`, succeeds with
-# nothing passed: without the wlroots protocol files it builds the X11
-# programs and says in one line why velmora-wayland is not built and how
-# to get it, and the Debian package then refuses to be made. The files are
+# The first thing a packager types, the README's `cmake -S . -B build &&
+# cmake --build build`, run as pasted in a copy of the tree: with nothing
+# passed and without the wlroots protocol files it builds the X11 programs
+# and says in one line why velmora-wayland is not built and how to get it,
+# and the Debian package then refuses to be made. After the README's
+# Debian step for the files (set-up puts them in the build's protocols/
+# folder), the same command builds velmora-wayland too. The files are also
 # found where a distribution keeps them (pkg-config's wlr-protocols, as
-# Arch installs it), in the build's protocols/ folder where set-up puts
-# them, or in the folder -DVELMORA_WLR_PROTOCOLS names; a folder named
-# that lacks them is an error.
+# Arch installs it) or in the folder -DVELMORA_WLR_PROTOCOLS names; a
+# folder named that lacks them is an error.
 #   plain_configure.sh SOURCE_DIR PROTOCOLS_DIR   (the second: set-up's
 #                                                  copies of the files)
 set -euo pipefail
@@ -29,29 +31,43 @@ configure() {
 targets() { cmake --build "$work/$1" --target help; }
 wayland_built() { targets "$1" | grep -x '\.\.\. velmora-wayland' >/dev/null; }
 
-configure plain || fail "a plain configure failed: $(tail -n 5 "$work/plain.log")"
-wayland_built plain && fail "a plain configure without the protocol files has velmora-wayland"
-targets plain | grep -x '\.\.\. velmora-hack' >/dev/null || fail "no velmora-hack in a plain configure"
-said=$(grep -c 'velmora-wayland' "$work/plain.log")
+# The README's commands, as pasted, in a copy of the tree as a clone has it.
+readme=$src/README.md
+build=$(sed -n 's/^Then `\(cmake -S \. -B build && cmake --build build\)` builds the programs;$/\1/p' "$readme")
+[[ -n $build ]] || fail "no build command in the README"
+step=$(grep -o 'the wlroots files: `bash scripts/setup.sh wlr-protocols build/protocols`' "$readme" |
+  sed 's/^the wlroots files: `\(.*\)`$/\1/')
+[[ -n $step ]] || fail "no Debian step for the wlroots files in the README"
+mkdir "$work/tree"
+if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$src" && git ls-files -z --cached --others --exclude-standard) | (cd "$src" && xargs -0 cp --parents -t "$work/tree")
+else
+  tar -C "$src" --exclude='./build*' --exclude=./out -cf - . | tar -C "$work/tree" -xf -
+fi
+(cd "$work/tree" && bash -c "$build") >"$work/plain.log" 2>&1 || fail "'$build' failed: $(tail -n 5 "$work/plain.log")"
+for program in velmora velmora-hack; do
+  [[ -x $work/tree/build/$program ]] || fail "'$build' built no $program"
+done
+[[ ! -e $work/tree/build/velmora-wayland ]] || fail "'$build' without the protocol files built velmora-wayland"
+said=$(grep -c 'velmora-wayland is not built' "$work/plain.log")
 ((said == 1)) || fail "configure spoke of velmora-wayland $said times: $(grep velmora-wayland "$work/plain.log")"
-line=$(grep 'velmora-wayland' "$work/plain.log")
+line=$(grep 'velmora-wayland is not built' "$work/plain.log")
 grep -q 'is not built: it needs wlr-layer-shell-unstable-v1.xml' <<<"$line" && grep -q 'setup.sh wlr-protocols' <<<"$line" ||
   fail "configure's line does not say why or how: $line"
-note "a plain configure: the X11 programs, and '${line#-- }'"
+note "'$build': velmora and velmora-hack, and '${line#-- }'"
 
 # The package without velmora-wayland: refused.
-if out=$(cmake --install "$work/plain" --component debian --prefix "$work/installed" 2>&1); then
+if out=$(cmake --install "$work/tree/build" --component debian --prefix "$work/installed" 2>&1); then
   fail "the package's own files were installed without velmora-wayland"
 fi
 grep -q 'No Debian package without velmora-wayland' <<<"$out" || fail "the package's refusal says: $out"
 note "the Debian package without velmora-wayland: refused"
 
-# Where set-up puts the files: the build's protocols/ folder.
-mkdir -p "$work/setup/protocols"
-cp "$protocols"/wlr-*.xml "$work/setup/protocols/"
-configure setup || fail "configure with set-up's folder failed: $(tail -n 5 "$work/setup.log")"
-wayland_built setup || fail "the files in the build's protocols/ folder were not found"
-note "the files in the build's protocols/ folder: velmora-wayland is built"
+# The README's Debian step, then the same command again.
+(cd "$work/tree" && bash -c "$step && $build") >"$work/setup.log" 2>&1 ||
+  fail "'$step', then '$build', failed: $(tail -n 5 "$work/setup.log")"
+[[ -x $work/tree/build/velmora-wayland ]] || fail "'$step', then '$build', built no velmora-wayland"
+note "'$step', then '$build': velmora-wayland is built"
 
 # Where a distribution keeps them, as Arch's wlr-protocols does.
 share=$work/share/wlr-protocols

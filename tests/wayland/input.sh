@@ -7,8 +7,8 @@
 # asleep, then woken), still ends it; so does the first key of a keyboard
 # that appears with it (it arrives among the keys held at the keyboard's
 # entry), and a motion that crosses from one output to the next (a leave
-# and an entry, no motion). swayidle starts it after a second of
-# idleness, and a key ends it.
+# and an entry, no motion). (swayidle's start, as the README has it, is
+# locker.sh's.)
 source "$(dirname "$0")/lib.sh"
 start_sway 1280x720
 
@@ -96,16 +96,4 @@ expect_exit "$PID" 0 10
 note "a motion across to the next output: 0"
 swaymsg_ output HEADLESS-2 disable
 
-# From an idle daemon, as the README has it.
-(exec_as_wl_user swayidle -w timeout 1 "$VW" >"$E2E_TMP/swayidle.log" 2>&1) &
-IDLE=$!
-E2E_PIDS+=("$IDLE")
-begun=$(now_ms)
-wait_for 30 "swayidle to start velmora-wayland" running "$VW"
-wait_for 30 "the saver's balls" lit HEADLESS-1
-note "swayidle -w timeout 1: velmora-wayland up $(($(now_ms) - begun)) ms after swayidle started"
-as_wl_user wtype -s 300 a
-wait_for 10 "a key to end the run that swayidle started" bash -c "! pgrep -u $WL_USER -xf '$VW'"
-alive "$IDLE" || fail "swayidle ended"
-note "a key ended it; swayidle goes on"
 echo "PASS"

@@ -40,8 +40,12 @@ ends_on "a key" "$WL_HOME/wl_input" kwin-key
 ends_on "a pointer motion" "$WL_HOME/wl_input" kwin-motion 40 25
 ends_on "a motion across to the next output" "$WL_HOME/wl_input" kwin-motion 1400 0
 
-# From swayidle, as the README has it for KDE Plasma.
-(exec_as_wl_user PATH="$WL_HOME:/usr/bin:/bin" swayidle -w timeout 1 'velmora-wayland -f' >"$E2E_TMP/swayidle.log" 2>&1) &
+# From swayidle, with the README's line for KDE Plasma, run by a shell as
+# the session's autostart runs it.
+readme="$(dirname "$0")/../../README.md"
+autostart=$(sed -n "s/^line as for sway: \`\(swayidle [^\`]*\)\`\.\$/\1/p" "$readme")
+[[ -n $autostart ]] || fail "no swayidle line for KDE Plasma in the README"
+(exec_as_wl_user PATH="$WL_HOME:/usr/bin:/bin" sh -c "${autostart/timeout 300/timeout 1}" >"$E2E_TMP/swayidle.log" 2>&1) &
 IDLE=$!
 E2E_PIDS+=("$IDLE")
 wait_for 60 "swayidle to start the saver" kwin_discs Virtual-0
@@ -52,8 +56,8 @@ saver=${sessions[0]:-}
 as_wl_user "$WL_HOME/wl_input" kwin-key
 wait_for 10 "a key to end the saver that swayidle started" ended "$saver"
 alive "$IDLE" || fail "swayidle ended"
-kill "$IDLE"
-note "swayidle -w timeout 1 'velmora-wayland -f' under KWin: the saver, and a key ends it"
+kill $(own -x swayidle) "$IDLE" 2>/dev/null || true
+note "the README's '$autostart' (timeout 1) under KWin: the saver, and a key ends it"
 
 # KWin killed while it runs.
 vw_start

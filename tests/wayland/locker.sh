@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The README's sway line with a locker, pasted into sway's configuration
-# as it stands but for shorter timeouts, with swaylock as itself (red, from
-# its own configuration file): the saver after the first timeout; swaylock
-# started at the second while the saver shows (sway 1.7 draws it under
-# the saver); a key ends the saver and the lock is on the screen. Then,
-# with the README's own ten minutes to the lock, before-sleep (a stand-in
-# logind's PrepareForSleep) starts swaylock at once while the saver shows.
+# The README's sway lines, pasted into sway's configuration as they stand
+# but for shorter timeouts. The saver's alone: the saver after its
+# timeout, a key ends it, and swayidle, which no longer waits for it, starts
+# it again at its next timeout. With a locker, swaylock as itself (red,
+# from its own configuration file): the saver after the first timeout;
+# swaylock started at the second while the saver shows (sway 1.7 draws it
+# under the saver); a key ends the saver and the lock is on the screen.
+# Then, with the README's own ten minutes to the lock, before-sleep (a
+# stand-in logind's PrepareForSleep) starts swaylock at once while the
+# saver shows.
 source "$(dirname "$0")/lib.sh"
 readme="$(dirname "$0")/../../README.md"
+alone=$(grep -m1 -x "exec swayidle -w timeout 300 'velmora-wayland -f'" "$readme") ||
+  fail "no swayidle line for the saver alone in the README"
 line=$(grep -m1 "^exec swayidle .*swaylock -f' before-sleep" "$readme") || fail "no swayidle line with swaylock in the README"
-note "the README's line: $line"
+note "the README's lines: $alone; $line"
 
 # velmora-wayland by its name, as the package installs it; the locker's
 # colour from its own file, so that the lock shows on a screenshot.
@@ -61,10 +66,27 @@ restart_sway() {
   start_sway 1280x720
 }
 
-# The lock at its timeout while the saver shows.
-SWAY_CONFIG=${line/timeout 300/timeout 1}
-SWAY_CONFIG=${SWAY_CONFIG/timeout 600/timeout 4}
+# The saver alone: after a key, swayidle goes on to its next timeout.
+SWAY_CONFIG=${alone/timeout 300/timeout 1}
 start_sway 1280x720
+wait_for 30 "the saver after the timeout" shows_discs HEADLESS-1
+saver=$(saver_pid)
+[[ -n $saver ]] || fail "no saver of the README's line: $(saver_said)"
+as_wl_user wtype -s 300 a
+wait_for 10 "the key to end the saver" ended "$saver"
+another_saver() {
+  local pid
+  for pid in $(own -f -x "velmora-wayland -f"); do
+    [[ $pid != "$saver" ]] && alive "$pid" && return 0
+  done
+  return 1
+}
+wait_for 30 "swayidle to start the saver again at its next timeout" another_saver
+note "the saver's line alone: the saver after its timeout; a key ends it, and swayidle starts it again at its next"
+
+# The lock at its timeout while the saver shows.
+line_config=${line/timeout 300/timeout 1}
+restart_sway "${line_config/timeout 600/timeout 4}"
 begun=$(now_ms)
 wait_for 30 "the saver after the first timeout" shows_discs HEADLESS-1
 note "the saver shows $(($(now_ms) - begun)) ms after sway started"
