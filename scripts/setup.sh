@@ -27,7 +27,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64
-  clang libclang-rt-14-dev clang-tidy cppcheck valgrind
+  clang libclang-rt-dev clang-tidy cppcheck valgrind
   xscreensaver dpkg-dev groff-base man-db bsdextrautils lintian python3
 )
 # The Wayland stage: a headless compositor with layer-shell, one without
@@ -45,13 +45,31 @@ wine_packages=(wine wine64 fonts-wine)
 ALLEGRO_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
 ALLEGRO_SHA256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 # The wlroots protocol files (protocol version 4 of layer-shell, as
-# wlroots 0.15 has them), inside Debian's packaged Rust bindings.
-WLR_PROTOCOLS_PACKAGE=librust-wayland-protocols-dev
-WLR_PROTOCOLS_PATH=usr/share/cargo/registry/wayland-protocols-0.29.4/wlr-protocols/unstable
+# wlroots 0.15 has them), inside Debian's packaged Rust bindings: Debian 12
+# has them in the bindings' only package, Debian 13 in the package of the
+# older bindings (its newer ones dropped them). The first of these that the
+# release has is taken; the files are the same on both.
+WLR_PROTOCOLS_PACKAGES=(librust-wayland-protocols-0.29-dev librust-wayland-protocols-dev)
+WLR_PROTOCOLS_PATH='usr/share/cargo/registry/wayland-protocols-0.29.*/wlr-protocols/unstable'
 WLR_PROTOCOLS_SHA256=(
   "996b8c66e1c2276c443336d4cb174634e8e5948823779042f244930525b79cc2  wlr-layer-shell-unstable-v1.xml"
   "3ff6d540be0bc5228195bf072bde42117ea17945a5c2061add5d3cf97d6bb524  wlr-virtual-pointer-unstable-v1.xml"
 )
+
+# "Debian 13 (trixie)", or whatever the machine calls itself.
+release_name() {
+  local NAME= VERSION_ID= VERSION_CODENAME=
+  # shellcheck disable=SC1091
+  [[ -r /etc/os-release ]] && source /etc/os-release
+  echo "${NAME%% *} ${VERSION_ID:-?} (${VERSION_CODENAME:-unknown})"
+}
+
+# Whether apt has a version of package $1 to install.
+has_candidate() {
+  local candidate
+  candidate=$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  [[ -n $candidate && $candidate != "(none)" ]]
+}
 
 packages_of() {
   case $1 in
@@ -172,16 +190,22 @@ if [[ ${1:-} == wlr-protocols ]]; then
     # are wanted, not its dozens of dependencies.
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    fetch() { (cd "$work" && quietly apt-get download "$WLR_PROTOCOLS_PACKAGE"); }
-    if ! fetch 2>/dev/null; then
-      quietly as_root apt-get update -q || { echo "setup: apt-get update failed" >&2; exit 1; }
-      fetch || { echo "setup: apt-get download $WLR_PROTOCOLS_PACKAGE failed" >&2; exit 1; }
-    fi
-    dpkg-deb -x "$work"/"$WLR_PROTOCOLS_PACKAGE"_*.deb "$work/unpacked"
-    for entry in "${WLR_PROTOCOLS_SHA256[@]}"; do
-      cp "$work/unpacked/$WLR_PROTOCOLS_PATH/${entry##* }" "$dir/" 2>/dev/null || true
+    package=
+    for try in 1 2; do
+      for candidate in "${WLR_PROTOCOLS_PACKAGES[@]}"; do
+        if has_candidate "$candidate"; then package=$candidate; break 2; fi
+      done
+      # No package lists yet, or old ones: once more after an update.
+      [[ $try == 1 ]] && { quietly as_root apt-get update -q || { echo "setup: apt-get update failed" >&2; exit 1; }; }
     done
-    checked || { echo "setup: the wlroots protocol files in $WLR_PROTOCOLS_PACKAGE are not the ones they should be" >&2
+    [[ -n $package ]] || { echo "setup: on $(release_name), no package carries the wlroots protocol files (tried ${WLR_PROTOCOLS_PACKAGES[*]})" >&2; exit 1; }
+    (cd "$work" && quietly apt-get download "$package") || { echo "setup: apt-get download $package failed" >&2; exit 1; }
+    dpkg-deb -x "$work"/"$package"_*.deb "$work/unpacked"
+    for entry in "${WLR_PROTOCOLS_SHA256[@]}"; do
+      # shellcheck disable=SC2086  # the path's version is a pattern
+      cp "$work"/unpacked/$WLR_PROTOCOLS_PATH/"${entry##* }" "$dir/" 2>/dev/null || true
+    done
+    checked || { echo "setup: the wlroots protocol files in $package are not the ones they should be" >&2
       rm -f "$dir"/*.xml; exit 1; }
   fi
   exit
@@ -196,8 +220,17 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "setup: installing ${missing[*]}" >&2
-if ! quietly as_root apt-get update -q ||
-  ! quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+quietly as_root apt-get update -q || { echo "setup: apt-get update failed" >&2; exit 1; }
+# A release whose names differ from the ones above says which, in one line.
+unknown=()
+for p in "${missing[@]}"; do
+  has_candidate "$p" || unknown+=("$p")
+done
+if [[ ${#unknown[@]} -gt 0 ]]; then
+  echo "setup: $(release_name) has no package ${unknown[*]}" >&2
+  exit 1
+fi
+if ! quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
   echo "setup: apt-get failed" >&2
   exit 1
 fi
