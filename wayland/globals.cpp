@@ -16,10 +16,14 @@
 #include <wayland-client.h>
 
 #include "posix/termination.h"
+#include "ext-idle-notify-v1-client-protocol.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/layer_shell.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#ifdef VELMORA_KDE_IDLE
+#include "idle-client-protocol.h"
+#endif
 
 namespace {
 
@@ -30,6 +34,13 @@ constexpr std::uint32_t SEAT_VERSION = 5;
 constexpr std::uint32_t LAYER_SHELL_VERSION = 2;
 // The logical size came in version 2.
 constexpr std::uint32_t XDG_OUTPUT_VERSION = 3;
+// Version 2 has the notification that idle inhibitors do not hold back,
+// where the protocol file has it.
+#ifdef EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION
+constexpr std::uint32_t IDLE_NOTIFIER_VERSION = 2;
+#else
+constexpr std::uint32_t IDLE_NOTIFIER_VERSION = 1;
+#endif
 
 // libwayland's last message, kept for nobody: the program's own line says
 // what went wrong.
@@ -66,6 +77,13 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0 && !g->fractionalScales) {
         g->fractionalScales = bind<wp_fractional_scale_manager_v1>(registry, name,
                                                                    &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0 && !g->idleNotifier) {
+        g->idleNotifier =
+            bind<ext_idle_notifier_v1>(registry, name, &ext_idle_notifier_v1_interface, version, IDLE_NOTIFIER_VERSION);
+#ifdef VELMORA_KDE_IDLE
+    } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0 && !g->kdeIdle) {
+        g->kdeIdle = bind<org_kde_kwin_idle>(registry, name, &org_kde_kwin_idle_interface, version, 1);
+#endif
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g->seat) {
         g->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, SEAT_VERSION);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
@@ -101,6 +119,14 @@ WaylandGlobals::~WaylandGlobals()
     if (fractionalScales) {
         wp_fractional_scale_manager_v1_destroy(fractionalScales);
     }
+    if (idleNotifier) {
+        ext_idle_notifier_v1_destroy(idleNotifier);
+    }
+#ifdef VELMORA_KDE_IDLE
+    if (kdeIdle) {
+        org_kde_kwin_idle_destroy(kdeIdle);
+    }
+#endif
     if (xdgOutputs) {
         zxdg_output_manager_v1_destroy(xdgOutputs);
     }

@@ -21,6 +21,8 @@ struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
+struct ext_idle_notifier_v1;
+struct org_kde_kwin_idle;
 
 struct WaylandGlobals {
     wl_display* display = nullptr;
@@ -35,6 +37,10 @@ struct WaylandGlobals {
     // scale it renders a surface at when that is not a whole number.
     zxdg_output_manager_v1* xdgOutputs = nullptr;
     wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+    // Where the compositor offers one: its word that a person did
+    // something on the seat, the standard one before KDE's.
+    ext_idle_notifier_v1* idleNotifier = nullptr;
+    org_kde_kwin_idle* kdeIdle = nullptr;
     // The outputs, by the compositor's name of their global, with the
     // version it offers; not bound here.
     std::map<std::uint32_t, std::uint32_t> outputs;

@@ -158,7 +158,14 @@ int daemonize(int* readyFd)
             return 0;
         }
         if (got == 0) {
+            // A status says it all (a failure said its line); a signal
+            // said nothing, and is said here.
             waitpid(pid, &raw, 0);
+            if (WIFSIGNALED(raw)) {
+                reportFailure("the saver ended with signal %d (%s) before it showed", WTERMSIG(raw),
+                              strsignal(WTERMSIG(raw)));
+                return 255;
+            }
             return WIFEXITED(raw) ? WEXITSTATUS(raw) : 255;
         }
     }

@@ -113,13 +113,26 @@ SurfaceGeometry OutputSize::measure(int w, int h) const
     g.logicalHeight = h;
     const int turnedWidth = quarterTurned ? modeHeight : modeWidth;
     const int turnedHeight = quarterTurned ? modeWidth : modeHeight;
-    if (preferredScale > 0) {
+    // In 120ths, as the fractional scale is told.
+    double scale = preferredScale;
+    if (turnedWidth > 0 && logicalWidth > 0 && logicalHeight > 0) {
+        // The output's logical size is its mode divided by its scale, cut
+        // or rounded to whole pixels. A preferred scale that does not give
+        // it is one from before a change that brought no new one (sway
+        // 1.10 tells a scale changed at the same logical size by the mode
+        // alone); then the mode and the logical size say the scale.
+        const auto agrees = [&](double s) {
+            return std::fabs(turnedWidth * 120.0 / s - logicalWidth) < 1.0 &&
+                   std::fabs(turnedHeight * 120.0 / s - logicalHeight) < 1.0;
+        };
+        if (scale <= 0 || !agrees(scale)) {
+            scale = std::round(turnedWidth * 120.0 / logicalWidth);
+        }
+    }
+    if (scale > 0) {
         // As the protocol has it: rounded half away from zero.
-        g.width = static_cast<int>(std::lround(w * static_cast<double>(preferredScale) / 120.0));
-        g.height = static_cast<int>(std::lround(h * static_cast<double>(preferredScale) / 120.0));
-    } else if (turnedWidth > 0 && logicalWidth > 0 && logicalHeight > 0) {
-        g.width = static_cast<int>(std::lround(static_cast<double>(w) * turnedWidth / logicalWidth));
-        g.height = static_cast<int>(std::lround(static_cast<double>(h) * turnedHeight / logicalHeight));
+        g.width = static_cast<int>(std::lround(w * scale / 120.0));
+        g.height = static_cast<int>(std::lround(h * scale / 120.0));
     } else {
         g.width = w * wholeScale;
         g.height = h * wholeScale;

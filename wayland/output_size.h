@@ -3,8 +3,9 @@
 // Inside the Wayland target only: how many of an output's own pixels a
 // surface that covers it has, whatever the output's scale: from the
 // surface's fractional scale where the compositor gives one
-// (wp_fractional_scale_v1), else from the output's mode beside its logical
-// size (xdg-output), else from its whole scale.
+// (wp_fractional_scale_v1) and the output's mode beside its logical size
+// (xdg-output) agree with it, else from that mode and logical size alone,
+// else from its whole scale.
 
 #include <cstdint>
 

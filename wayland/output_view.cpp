@@ -14,6 +14,9 @@
 // here: the session that started this process says it, once for all its
 // outputs.
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +41,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long the saver waits for the compositor to say the seat is idle
+// before it shows all the same, in milliseconds: an idle inhibitor (a
+// video playing) can hold the notification back, where the compositor has
+// no notification that ignores them, and a person can keep moving the
+// mouse as the saver starts by hand.
+constexpr int IDLE_WAIT_MS = 2000;
 
 OutputEnding lastEnding = OutputEnding::None;
 std::string lastLoss;
@@ -163,7 +173,7 @@ void lookAround(HostedView& view)
     }
     removed.clear();
     view.globals.outputsAdded.clear();
-    if (terminationRequested() || view.input.seen(view.ending == OutputEnding::OutputGone)) {
+    if (terminationRequested() || view.input.seen()) {
         view.end(OutputEnding::Input);
     }
 }
@@ -172,6 +182,34 @@ void lose(HostedView& view)
 {
     lastLoss = connectionError(view.globals);
     view.end(OutputEnding::Lost);
+}
+
+// Before the surface maps: the seat idle, as the compositor says, so that
+// every input from the moment the saver shows brings the compositor's
+// `resumed`. Input meanwhile puts the showing off, and ends nothing: the
+// key that started the saver is let go, the mouse is still coming to rest.
+// The wait is on a timer of the kernel's, whatever the process's clock.
+void waitForIdleSeat(HostedView& view)
+{
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer < 0) {
+        return;
+    }
+    itimerspec limit = {};
+    limit.it_value.tv_sec = IDLE_WAIT_MS / 1000;
+    limit.it_value.tv_nsec = static_cast<long>(IDLE_WAIT_MS % 1000) * 1000000L;
+    timerfd_settime(timer, 0, &limit, nullptr);
+    std::uint64_t expired = 0;
+    while (!view.input.idled && view.ending == OutputEnding::None) {
+        if (!waitForCompositor(view.globals, -1, timer)) {
+            lose(view);
+        }
+        lookAround(view);
+        if (read(timer, &expired, sizeof expired) == static_cast<ssize_t>(sizeof expired)) {
+            break;
+        }
+    }
+    close(timer);
 }
 
 // The black below every frame: a buffer of the surface's whole size that
@@ -228,7 +266,10 @@ HostedView* openHostedView(HWND host, const char** whyNot)
     }
     view->output = view->outputSize.bind(g, found->first, found->second);
     if (g.seat) {
-        view->input.watch(g.seat);
+        view->input.watch(g);
+    }
+    if (view->input.notified()) {
+        waitForIdleSeat(*view);
     }
     view->surface = wl_compositor_create_surface(g.compositor);
     view->viewport = wp_viewporter_get_viewport(g.viewporter, view->surface);

@@ -1,8 +1,9 @@
-// What a person does on the seat: a key, a button, a scroll, a touch, a
-// pointer that moves, within the surface or off it to another output. What
-// the compositor does (focus, the pointer's entry as a surface maps under
-// it, a motion to where the pointer already is, a device that goes) is no
-// input.
+// What a person does on the seat: the compositor's `resumed`, where it has
+// an idle notification; a key, a button, a scroll, a touch on the saver's
+// surfaces; a pointer that moves over them where the compositor says
+// nothing itself. What the compositor does (focus, the pointer's entry or
+// leave as surfaces map, move or go, a motion to where the pointer already
+// is, a device that goes) is no input.
 
 #include "wayland/seat_input.h"
 
@@ -10,7 +11,19 @@
 
 #include <cstdint>
 
+#include "ext-idle-notify-v1-client-protocol.h"
+#include "wayland/globals.h"
+#ifdef VELMORA_KDE_IDLE
+#include "idle-client-protocol.h"
+#endif
+
 namespace {
+
+// How long the seat must have been idle for the compositor to say so, in
+// milliseconds. Short: the saver shows only once it has (output_view.cpp),
+// so that every input after it shows brings `resumed`; long enough that
+// the key that started the saver by hand is let go before.
+constexpr std::uint32_t IDLE_TIMEOUT_MS = 200;
 
 SeatInput* inputOf(void* data)
 {
@@ -39,7 +52,21 @@ void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, 
 }
 void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
 void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-const wl_keyboard_listener keyboardListener = {keymap, keyboardEnter, keyboardLeave, key, modifiers, repeatInfo};
+// Every event given a handler, by name, whatever the version of
+// libwayland's headers: a later one adds events to the listener (ones of
+// seat versions beyond what is bound, which never come).
+wl_keyboard_listener makeKeyboardListener()
+{
+    wl_keyboard_listener listener{};
+    listener.keymap = keymap;
+    listener.enter = keyboardEnter;
+    listener.leave = keyboardLeave;
+    listener.key = key;
+    listener.modifiers = modifiers;
+    listener.repeat_info = repeatInfo;
+    return listener;
+}
+const wl_keyboard_listener keyboardListener = makeKeyboardListener();
 
 void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y)
 {
@@ -52,16 +79,16 @@ void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surf
 }
 void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
 {
-    // Judged once what came with it is known: the pointer's own going
-    // sends a leave too.
-    SeatInput* view = inputOf(data);
-    view->pointerKnown = false;
-    view->pointerLeft = true;
+    inputOf(data)->pointerKnown = false;
 }
 void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
+    // The compositor moves the pointer over a surface whose output changed
+    // size, scale or place: where it tells of a person's motion itself,
+    // once it has been idle, that word is taken alone.
     SeatInput* view = inputOf(data);
-    if (view->pointerKnown && (x != view->pointerX || y != view->pointerY)) {
+    const bool told = view->notified() && view->idled;
+    if (!told && view->pointerKnown && (x != view->pointerX || y != view->pointerY)) {
         view->saw();
     }
     view->pointerKnown = true;
@@ -95,9 +122,28 @@ void axisValue120(void* data, wl_pointer*, std::uint32_t, std::int32_t value)
         inputOf(data)->saw();
     }
 }
-const wl_pointer_listener pointerListener = {pointerEnter, pointerLeave, pointerMotion, pointerButton,
-                                             pointerAxis,  pointerFrame, axisSource,    axisStop,
-                                             axisDiscrete, axisValue120};
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+void axisRelativeDirection(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+#endif
+wl_pointer_listener makePointerListener()
+{
+    wl_pointer_listener listener{};
+    listener.enter = pointerEnter;
+    listener.leave = pointerLeave;
+    listener.motion = pointerMotion;
+    listener.button = pointerButton;
+    listener.axis = pointerAxis;
+    listener.frame = pointerFrame;
+    listener.axis_source = axisSource;
+    listener.axis_stop = axisStop;
+    listener.axis_discrete = axisDiscrete;
+    listener.axis_value120 = axisValue120;
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+    listener.axis_relative_direction = axisRelativeDirection;
+#endif
+    return listener;
+}
+const wl_pointer_listener pointerListener = makePointerListener();
 
 void touchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface*, std::int32_t, wl_fixed_t,
                wl_fixed_t)
@@ -110,8 +156,49 @@ void touchFrame(void*, wl_touch*) {}
 void touchCancel(void*, wl_touch*) {}
 void touchShape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
 void touchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
-const wl_touch_listener touchListener = {touchDown,   touchUp,    touchMotion,     touchFrame,
-                                         touchCancel, touchShape, touchOrientation};
+wl_touch_listener makeTouchListener()
+{
+    wl_touch_listener listener{};
+    listener.down = touchDown;
+    listener.up = touchUp;
+    listener.motion = touchMotion;
+    listener.frame = touchFrame;
+    listener.cancel = touchCancel;
+    listener.shape = touchShape;
+    listener.orientation = touchOrientation;
+    return listener;
+}
+const wl_touch_listener touchListener = makeTouchListener();
+
+// The compositor's word. A `resumed` comes only after an `idled`.
+void idled(void* data)
+{
+    inputOf(data)->idled = true;
+}
+void resumed(void* data)
+{
+    inputOf(data)->saw();
+}
+void notificationIdled(void* data, ext_idle_notification_v1*)
+{
+    idled(data);
+}
+void notificationResumed(void* data, ext_idle_notification_v1*)
+{
+    resumed(data);
+}
+const ext_idle_notification_v1_listener notificationListener = {notificationIdled, notificationResumed};
+#ifdef VELMORA_KDE_IDLE
+void kdeIdled(void* data, org_kde_kwin_idle_timeout*)
+{
+    idled(data);
+}
+void kdeResumed(void* data, org_kde_kwin_idle_timeout*)
+{
+    resumed(data);
+}
+const org_kde_kwin_idle_timeout_listener kdeTimeoutListener = {kdeIdled, kdeResumed};
+#endif
 
 // Lets go of a device's object: released where the seat's version has the
 // request (3, for all three), destroyed where it has not.
@@ -137,7 +224,6 @@ void releasePointer(SeatInput* view)
 {
     letGo(view->pointer, wl_pointer_release, wl_pointer_destroy);
     view->pointerKnown = false;
-    view->pointerLeft = false;
 }
 
 void releaseTouch(SeatInput* view)
@@ -171,7 +257,14 @@ void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
     }
 }
 void seatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener seatListener = {seatCapabilities, seatName};
+wl_seat_listener makeSeatListener()
+{
+    wl_seat_listener listener{};
+    listener.capabilities = seatCapabilities;
+    listener.name = seatName;
+    return listener;
+}
+const wl_seat_listener seatListener = makeSeatListener();
 
 }  // namespace
 
@@ -186,21 +279,39 @@ SeatInput::~SeatInput()
     if (touch) {
         releaseTouch(this);
     }
-}
-
-bool SeatInput::seen(bool outputGone)
-{
-    // A pointer that left for another output (a motion across, which
-    // brings no motion event here) is a person's; one whose device or
-    // output went meanwhile is not.
-    if (pointerLeft && pointer && shown && !outputGone) {
-        input = true;
+    if (idleNotification) {
+        ext_idle_notification_v1_destroy(idleNotification);
     }
-    pointerLeft = false;
-    return input;
+#ifdef VELMORA_KDE_IDLE
+    if (kdeIdleTimeout) {
+        org_kde_kwin_idle_timeout_release(kdeIdleTimeout);
+    }
+#endif
 }
 
-void SeatInput::watch(wl_seat* seat)
+void SeatInput::watch(WaylandGlobals& g)
 {
-    wl_seat_add_listener(seat, &seatListener, this);
+    wl_seat_add_listener(g.seat, &seatListener, this);
+    if (g.idleNotifier) {
+        // The notification that idle inhibitors (a video playing) do not
+        // hold back, where there is one: the seat's input alone.
+#ifdef EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(g.idleNotifier)) >=
+            EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION) {
+            idleNotification =
+                ext_idle_notifier_v1_get_input_idle_notification(g.idleNotifier, IDLE_TIMEOUT_MS, g.seat);
+        }
+#endif
+        if (!idleNotification) {
+            idleNotification = ext_idle_notifier_v1_get_idle_notification(g.idleNotifier, IDLE_TIMEOUT_MS, g.seat);
+        }
+        ext_idle_notification_v1_add_listener(idleNotification, &notificationListener, this);
+        return;
+    }
+#ifdef VELMORA_KDE_IDLE
+    if (g.kdeIdle) {
+        kdeIdleTimeout = org_kde_kwin_idle_get_idle_timeout(g.kdeIdle, g.seat, IDLE_TIMEOUT_MS);
+        org_kde_kwin_idle_timeout_add_listener(kdeIdleTimeout, &kdeTimeoutListener, this);
+    }
+#endif
 }

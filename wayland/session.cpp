@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +30,7 @@
 #include "posix/posix_host.h"
 #include "posix/termination.h"
 #include "wayland/channel.h"
+#include "wayland/display_guard.h"
 #include "wayland/globals.h"
 
 namespace {
@@ -43,22 +43,6 @@ constexpr int END_WAIT_MS = 500;
 constexpr int LOSS_WAIT_MS = 300;
 
 void noteChild(int) {}
-
-// The guard's name for a compositor: its socket's resolved path, hashed
-// (FNV-1a) into a plain file name, so that every spelling of one display
-// shares a guard and displays of different runtime folders do not.
-std::string guardName(const std::string& socketPath)
-{
-    char resolved[PATH_MAX];
-    const std::string path = realpath(socketPath.c_str(), resolved) ? std::string(resolved) : socketPath;
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : path) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "velmora-wayland-%016llx", static_cast<unsigned long long>(hash));
-    return name;
-}
 
 struct Child {
     pid_t pid = 0;
@@ -74,7 +58,7 @@ public:
     Session(int argc, char** argv, int readyFd) : argv_(argv, argv + argc), readyFd_(readyFd) {}
     ~Session() { endAll(); }
 
-    int run(WaylandGlobals& g);
+    int run(WaylandGlobals& g, const DisplayGuard& guard);
 
 private:
     void start(std::uint32_t output);
@@ -264,7 +248,7 @@ void Session::tellReady()
     readyFd_ = -1;
 }
 
-int Session::run(WaylandGlobals& g)
+int Session::run(WaylandGlobals& g, const DisplayGuard& guard)
 {
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -306,6 +290,7 @@ int Session::run(WaylandGlobals& g)
         if (!waitForCompositor(g, -1, channel_.fd(), &unblocked_)) {
             decide(255, std::string("lost the Wayland display: ") + connectionError(g));
         }
+        guard.answer();
         for (News news; channel_.read(&news);) {
             hear(g, news);
         }
@@ -334,24 +319,20 @@ int runSession(int argc, char** argv, int readyFd)
     case Connection::Interrupted:
         return 0;
     }
-    // One session a compositor, however its socket is spelt; none for a
+    // One session a compositor, however its socket is reached; none for a
     // display that never answered.
-    HANDLE guard = CreateMutexA(nullptr, TRUE, guardName(globals.socketPath).c_str());
-    if (!guard) {
-        reportFailure("cannot take the guard %s", guardProblem());
+    DisplayGuard guard;
+    std::string whyNotGuarded;
+    switch (guard.take(globals.socketPath, &whyNotGuarded)) {
+    case GuardTaken::Taken:
+        break;
+    case GuardTaken::Held:
+        // Idle daemons can fire twice: the one there is goes on.
+        return 0;
+    case GuardTaken::Failed:
+        reportFailure("%s", whyNotGuarded.c_str());
         return 255;
     }
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Idle daemons can fire twice: the one there is goes on.
-        CloseHandle(guard);
-        return 0;
-    }
-    int status = 255;
-    {
-        Session session(argc, argv, readyFd);
-        status = session.run(globals);
-    }
-    ReleaseMutex(guard);
-    CloseHandle(guard);
-    return status;
+    Session session(argc, argv, readyFd);
+    return session.run(globals, guard);
 }

@@ -83,6 +83,22 @@ velmora_wayland_protocol(velmora_fractional_scale
 velmora_wayland_protocol(velmora_layer_shell ${LAYER_SHELL_XML})
 # The layer-shell code refers to xdg_popup.
 target_link_libraries(velmora_layer_shell PUBLIC velmora_xdg_shell)
+# What a person does, as the compositor sees it on the seat: the standard
+# idle notification (wayland-protocols 1.27 on), and KDE's older one, which
+# sway 1.7 offers alone, from Debian's plasma-wayland-protocols. Without the
+# older file a compositor that has it alone is read through the saver's own
+# surfaces' input.
+velmora_wayland_protocol(velmora_idle_notify ${WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml)
+find_file(KDE_IDLE_XML idle.xml PATHS ${CMAKE_INSTALL_PREFIX}/share/plasma-wayland-protocols
+  /usr/share/plasma-wayland-protocols NO_DEFAULT_PATH)
+if(KDE_IDLE_XML)
+  velmora_wayland_protocol(velmora_kde_idle ${KDE_IDLE_XML})
+  target_compile_definitions(velmora_kde_idle PUBLIC VELMORA_KDE_IDLE)
+  target_link_libraries(velmora_idle_notify PUBLIC velmora_kde_idle)
+else()
+  message(STATUS "velmora-wayland is built without org_kde_kwin_idle (sway 1.7's idle notification): it needs "
+    "idle.xml (Debian: plasma-wayland-protocols)")
+endif()
 # Only the tests' virtual pointer speaks this one.
 if(VIRTUAL_POINTER_XML)
   velmora_wayland_protocol(velmora_virtual_pointer ${VIRTUAL_POINTER_XML})
@@ -91,7 +107,7 @@ endif()
 # The connection and its buffers, which the benchmarks' floor uses too.
 add_library(velmora_wayland_connection STATIC wayland/globals.cpp wayland/shm_buffer.cpp)
 target_link_libraries(velmora_wayland_connection PUBLIC velmora_posix velmora_layer_shell velmora_viewporter
-  velmora_xdg_output velmora_fractional_scale PkgConfig::WAYLAND_CLIENT)
+  velmora_xdg_output velmora_fractional_scale velmora_idle_notify PkgConfig::WAYLAND_CLIENT)
 velmora_target_options(velmora_wayland_connection)
 
 # The hosted run's view on an output, and the session of one process an
@@ -102,6 +118,7 @@ add_executable(velmora-wayland
   shell/teardown.cpp
   shell/window_number.cpp
   wayland/channel.cpp
+  wayland/display_guard.cpp
   wayland/main.cpp
   wayland/output_size.cpp
   wayland/output_view.cpp
@@ -115,7 +132,7 @@ target_link_libraries(velmora-wayland PRIVATE velmora_core velmora_posix velmora
 velmora_target_options(velmora-wayland)
 
 list(APPEND VELMORA_SOURCES
-  wayland/channel.cpp wayland/globals.cpp wayland/main.cpp wayland/output_size.cpp wayland/output_view.cpp
+  wayland/channel.cpp wayland/display_guard.cpp wayland/globals.cpp wayland/main.cpp wayland/output_size.cpp wayland/output_view.cpp
   wayland/pixel_layer.cpp
   wayland/seat_input.cpp
   wayland/session.cpp wayland/shm_buffer.cpp wayland/sprite_layer.cpp
