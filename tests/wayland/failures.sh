@@ -4,7 +4,7 @@
 # program's name, libwayland's own lines kept back. No WAYLAND_DISPLAY, or
 # nobody answering there; no runtime folder for a display's name; a socket
 # path too long; a socket handed over in WAYLAND_SOCKET; the guard that
-# can't be taken (the file and the reason named): 255. Control bytes from
+# can't be taken (its name held by another user, who is named): 255. Control bytes from
 # the environment are shown, not sent. A compositor without layer-shell
 # (weston): 255, naming the kinds that have it. An option it can't read,
 # the per-output option of its own processes typed, or the variable that
@@ -57,14 +57,20 @@ start_sway 1280x720
 swaymsg_ create_output
 swaymsg_ output HEADLESS-2 mode 800x600 position 1280 0
 
-# The guard that can't be taken: the runtime folder not private, and the
-# fallback folder's place taken by a file.
-public=$WL_HOME/public
-as_wl_user mkdir -m 755 "$public"
-as_wl_user mkdir -m 700 "$WL_HOME/tmp"
-as_wl_user touch "$WL_HOME/tmp/velmora-$(id -u "$WL_USER")"
-says 255 "cannot take the guard $WL_HOME/tmp/velmora-$(id -u "$WL_USER"): not a folder" \
-  env XDG_RUNTIME_DIR="$public" TMPDIR="$WL_HOME/tmp" WAYLAND_DISPLAY="$WL_RUN/wayland-1" "$VW"
+# The guard that can't be taken: its name (the socket's device and inode,
+# and the user's id) held by another user, here root, where the user has no
+# /run/user folder of the system's: the name and the holder are said.
+read -r dev ino < <(stat -c '%d %i' "$WL_RUN/wayland-1")
+guard=$(printf 'velmora-wayland-%x-%x-%d' "$dev" "$ino" "$(id -u "$WL_USER")")
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind("\0" + sys.argv[1]); s.listen(8); print("bound", flush=True); time.sleep(600)' "$guard" >"$E2E_TMP/squatter.log" 2>&1 &
+SQUATTER=$!
+E2E_PIDS+=("$SQUATTER")
+wait_for 10 "root to hold the guard's name" grep -q bound "$E2E_TMP/squatter.log"
+says 255 "the guard @$guard is held by another user (uid 0)" env WAYLAND_DISPLAY="$WL_RUN/wayland-1" "$VW"
+kill "$SQUATTER"
+wait "$SQUATTER" 2>/dev/null || true
 
 # Too few descriptors: covered, or one true line.
 covered() { lit HEADLESS-1 && lit HEADLESS-2; }

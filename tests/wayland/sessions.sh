@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # velmora-wayland's session as a compositor and the system see it:
 #   - one saver a compositor, however WAYLAND_DISPLAY spells it (its name,
-#     or its socket's path): a second start ends at once with 0, and the
-#     first goes on alone;
+#     or its socket's path, a hard link to it, with another runtime folder
+#     or none): a second start ends at once with 0, and the first goes on
+#     alone;
 #   - two compositors, each with a socket wayland-1 in a runtime folder of
 #     its own, and the guard in the one shared fallback folder (no
 #     XDG_RUNTIME_DIR, as for a saver started for another user's
@@ -42,6 +43,27 @@ for spellings in "wayland-1 $WL_RUN/wayland-1" "$WL_RUN/wayland-1 wayland-1"; do
   kill -TERM "$PID"
   expect_exit "$PID" 0 10
 done
+
+# The same socket reached otherwise: through a hard link, and through its
+# path with another runtime folder or none. Still the one saver.
+as_wl_user ln "$WL_RUN/wayland-1" "$WL_HOME/hard-link"
+as_wl_user mkdir -m 700 "$WL_HOME/other-run"
+vw_start
+wait_for 30 "the saver's balls" lit HEADLESS-1
+wait_for 10 "the session and its output's process" processes_are 2
+for second in "WAYLAND_DISPLAY=$WL_HOME/hard-link" "XDG_RUNTIME_DIR=$WL_HOME/other-run WAYLAND_DISPLAY=$WL_RUN/wayland-1" \
+  "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=$WL_RUN/wayland-1"; do
+  rc=0
+  # shellcheck disable=SC2086
+  as_wl_user env $second timeout 10 "$VW" || rc=$?
+  ((rc == 0)) || fail "a second start with $second gave $rc"
+  alive "$PID" || fail "the first ended when a second started with $second"
+  (($(processes) == 2)) || fail "$(processes) processes after a second start with $second, not 2"
+  note "a second start with $second: 0 at once, the first goes on alone"
+done
+kill -TERM "$PID"
+expect_exit "$PID" 0 10
+as_wl_user rm "$WL_HOME/hard-link"
 
 # Descriptors 0 to 2 closed at the start.
 (exec_as_wl_user bash -c 'exec "$0" 0<&- 1>&- 2>&-' "$VW") &
