@@ -14,6 +14,8 @@ E2E_CLEAN_DIRS+=("$WL_HOME")
 chown "$WL_USER:$WL_GROUP" "$WL_HOME"
 chmod 700 "$WL_HOME"
 WL_RUN=$WL_HOME/run
+# The compositor's socket in it (labwc names its own).
+WL_DISPLAY=wayland-1
 # as_wl_user COMMAND...: the command as that user, in the session's
 # environment (no DISPLAY: nothing of X11 is there).
 as_wl_user() { (exec_as_wl_user "$@"); }
@@ -33,7 +35,7 @@ for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
 done
 exec_as_wl_user() {
   exec setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" WAYLAND_DISPLAY=wayland-1 \
+    env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" WAYLAND_DISPLAY="$WL_DISPLAY" \
     SWAYSOCK="$WL_RUN/sway.sock" "${WL_PASSED[@]}" "$@"
 }
 as_wl_user mkdir -m 700 "$WL_RUN"
@@ -140,6 +142,20 @@ start_kwin() {
   KWIN_PID=$!
   E2E_PIDS+=("$KWIN_PID")
   wait_for 60 "KWin's socket" test -S "$WL_RUN/wayland-1"
+}
+# start_labwc COUNT: a headless labwc with COUNT outputs of 1280 x 720,
+# HEADLESS-1 ... side by side; sets LABWC_PID and WL_DISPLAY to its socket.
+start_labwc() {
+  as_wl_user mkdir -p "$WL_HOME/labwc"
+  setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_RUN" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_HEADLESS_OUTPUTS="$1" WLR_LIBINPUT_NO_DEVICES=1 labwc -C "$WL_HOME/labwc" >"$E2E_TMP/labwc.log" 2>&1 &
+  LABWC_PID=$!
+  E2E_PIDS+=("$LABWC_PID")
+  wait_for 30 "labwc's socket" compgen -G "$WL_RUN/wayland-*[0-9]"
+  WL_DISPLAY=$(basename "$(compgen -G "$WL_RUN/wayland-*[0-9]" | head -1)")
+  wait_for 30 "labwc's outputs" bash -c "[[ \$(env XDG_RUNTIME_DIR='$WL_RUN' WAYLAND_DISPLAY='$WL_DISPLAY' \
+    setpriv --reuid='$WL_USER' --regid='$WL_GROUP' --clear-groups wlr-randr | grep -c '^HEADLESS') == $1 ]]"
 }
 # kwin_grab OUTPUT FILE: a screenshot of a KWin output, as a PPM.
 kwin_grab() {

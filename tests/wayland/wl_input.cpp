@@ -3,6 +3,7 @@
 // the outputs with their globals' names (the seed of each output's scene).
 //
 //   wl_input outputs            one line an output: GLOBAL NAME
+//   wl_input globals            one line a global: INTERFACE VERSION
 //   wl_input hold SECONDS       a pointer that exists and does nothing
 //   wl_input motion DX DY       moves the pointer by DX, DY
 //   wl_input click              presses and releases the left button
@@ -11,6 +12,9 @@
 //                               does nothing
 //   wl_input kwin-key           KWin's fake input: presses and releases A
 //   wl_input kwin-motion DX DY  KWin's fake input: moves the pointer
+//   wl_input kwin-click         KWin's fake input: presses and releases the
+//                               left button
+//   wl_input kwin-scroll        KWin's fake input: one step of the wheel
 //
 // The virtual pointer is wlroots' (sway); KWin offers its own fake input
 // instead, to a client of KWin's own user. A new device's first events
@@ -41,6 +45,7 @@ struct State {
     org_kde_kwin_fake_input* fake = nullptr;
     std::map<std::uint32_t, std::string> outputs;
     std::map<wl_output*, std::uint32_t> names;
+    std::map<std::string, std::uint32_t> globals;
 };
 
 void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -62,6 +67,7 @@ const wl_output_listener outputListener = {outputGeometry, outputMode, outputDon
 void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
     auto* state = static_cast<State*>(data);
+    state->globals[interface] = version;
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !state->seat) {
         state->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
@@ -89,8 +95,8 @@ std::uint32_t now()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: wl_input outputs | hold SECONDS | motion DX DY | click | scroll | kwin-hold SECONDS | "
-                         "kwin-key | kwin-motion DX DY\n");
+    std::fprintf(stderr, "usage: wl_input outputs | globals | hold SECONDS | motion DX DY | click | scroll | kwin-hold SECONDS | "
+                         "kwin-key | kwin-motion DX DY | kwin-click | kwin-scroll\n");
     return 2;
 }
 
@@ -136,6 +142,12 @@ int main(int argc, char** argv)
         }
         return finish(0);
     }
+    if (command == "globals") {
+        for (const auto& [interface, version] : state.globals) {
+            std::printf("%s %u\n", interface.c_str(), version);
+        }
+        return finish(0);
+    }
     if (command.rfind("kwin-", 0) == 0) {
         if (!state.fake) {
             std::fprintf(stderr, "wl_input: the compositor has no fake input\n");
@@ -152,6 +164,13 @@ int main(int argc, char** argv)
             wl_display_roundtrip(display);
             usleep(100000);
             org_kde_kwin_fake_input_keyboard_key(state.fake, KEY_A, WL_KEYBOARD_KEY_STATE_RELEASED);
+        } else if (command == "kwin-click") {
+            org_kde_kwin_fake_input_button(state.fake, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+            wl_display_roundtrip(display);
+            usleep(50000);
+            org_kde_kwin_fake_input_button(state.fake, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        } else if (command == "kwin-scroll") {
+            org_kde_kwin_fake_input_axis(state.fake, WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15));
         } else if (command == "kwin-motion" && argc == 4) {
             org_kde_kwin_fake_input_pointer_motion(state.fake, wl_fixed_from_int(std::atoi(argv[2])),
                                                    wl_fixed_from_int(std::atoi(argv[3])));
