@@ -117,21 +117,24 @@ SurfaceGeometry OutputSize::measure(int w, int h) const
     // rounded to whole pixels. A preferred scale (in 120ths) that does not
     // give it is one from before a change that brought no new one (sway
     // 1.10 tells a scale changed at the same logical size by the mode
-    // alone): then the mode beside the logical size says it, as it does
-    // where the compositor has no fractional scale (sway 1.7 maps the
-    // logical size onto the whole mode, a cut one too).
-    const bool logicalKnown = turnedWidth > 0 && logicalWidth > 0 && logicalHeight > 0;
-    const auto agrees = [&](double scale) {
-        return std::fabs(turnedWidth * 120.0 / scale - logicalWidth) < 1.0 &&
-               std::fabs(turnedHeight * 120.0 / scale - logicalHeight) < 1.0;
-    };
-    if (preferredScale > 0 && (!logicalKnown || agrees(preferredScale))) {
+    // alone): then the mode beside the logical size says the scale, as it
+    // does where the compositor has no fractional scale. Read as 120ths, a
+    // cut logical size gives the scale the compositor maps it at (1706 at
+    // 2560 gives 1.5, and 2559 pixels), not the mode's width.
+    double scale = preferredScale;
+    if (turnedWidth > 0 && logicalWidth > 0 && logicalHeight > 0) {
+        const auto agrees = [&](double s) {
+            return std::fabs(turnedWidth * 120.0 / s - logicalWidth) < 1.0 &&
+                   std::fabs(turnedHeight * 120.0 / s - logicalHeight) < 1.0;
+        };
+        if (scale <= 0 || !agrees(scale)) {
+            scale = std::round(turnedWidth * 120.0 / logicalWidth);
+        }
+    }
+    if (scale > 0) {
         // As the protocol has it: rounded half away from zero.
-        g.width = static_cast<int>(std::lround(w * static_cast<double>(preferredScale) / 120.0));
-        g.height = static_cast<int>(std::lround(h * static_cast<double>(preferredScale) / 120.0));
-    } else if (logicalKnown) {
-        g.width = static_cast<int>(std::lround(static_cast<double>(w) * turnedWidth / logicalWidth));
-        g.height = static_cast<int>(std::lround(static_cast<double>(h) * turnedHeight / logicalHeight));
+        g.width = static_cast<int>(std::lround(w * scale / 120.0));
+        g.height = static_cast<int>(std::lround(h * scale / 120.0));
     } else {
         g.width = w * wholeScale;
         g.height = h * wholeScale;

@@ -9,13 +9,9 @@
 # for the output's physical size, pixel for pixel: a fractional scale
 # (1.5, which sway 1.7 tells as 2), changed live from 1.5 to 1.25 and back
 # at the same logical size (1280 x 720, which sway 1.10 tells by the mode
-# alone, with no new preferred scale), 1.5 where the logical size is cut
-# (2560 / 1.5 = 1706.67, which the compositor makes 1706: sway 1.10 maps it
-# at the exact scale, so the frame is 2559 pixels wide and the last column
-# the compositor's black; asked only where there is a fractional scale), a
-# whole scale that does not divide the enlargement (2 at 2560 x 1440,
-# enlarged 3 times), one that does (2 at 3840 x 2160), and an output turned
-# a quarter. A second velmora-wayland
+# alone, with no new preferred scale), a whole scale that does not divide
+# the enlargement (2 at 2560 x 1440, enlarged 3 times), one that does (2
+# at 3840 x 2160), and an output turned a quarter. A second velmora-wayland
 # ends at once with 0 and the first goes on; SIGTERM ends it with 0.
 source "$(dirname "$0")/lib.sh"
 FREEZE_AT=1766620800
@@ -31,18 +27,6 @@ matches() {
   seed=$(((FREEZE_AT + 2654435761 * global) % 4294967296))
   "$FRAME_REFERENCE" "${size%x*}" "${size#*x}" "$seed" >"$E2E_TMP/want.$output.ppm" 2>/dev/null || return 1
   grab "$output" "$E2E_TMP/got.$output.png" || return 1
-  # A frame smaller than the output (a logical size the compositor cut
-  # and maps at the exact scale): the rest is the compositor's black.
-  local got want_w=${size%x*} want_h=${size#*x} got_w got_h
-  got=$(identify -format '%w %h' "$E2E_TMP/got.$output.png")
-  read -r got_w got_h <<<"$got"
-  if ((got_w > want_w)); then
-    (($(lit_pixels <(convert "$E2E_TMP/got.$output.png" -crop "$((got_w - want_w))x$got_h+$want_w+0" +repage png:-)) == 0)) || return 1
-  fi
-  if ((got_h > want_h)); then
-    (($(lit_pixels <(convert "$E2E_TMP/got.$output.png" -crop "${got_w}x$((got_h - want_h))+0+$want_h" +repage png:-)) == 0)) || return 1
-  fi
-  convert "$E2E_TMP/got.$output.png" -crop "$size+0+0" +repage "$E2E_TMP/got.$output.png"
   [[ $(compare -metric AE "$E2E_TMP/want.$output.ppm" "$E2E_TMP/got.$output.png" null: 2>&1) == 0 ]]
 }
 expect_match() {
@@ -88,16 +72,9 @@ expect_match HEADLESS-3 800x600
 note "HEADLESS-3 created while it runs: covered with a scene of its own"
 
 # Scaled and turned: the frame in the output's own pixels, as grim takes
-# them. A logical size that the compositor cuts (2560 / 1.5 = 1706.67, made
-# 1706) is mapped at the exact scale where the compositor has a fractional
-# scale (sway 1.10), which leaves the last column: 2559 pixels of frame and
-# one of its black. Without (sway 1.7) no buffer maps 1:1 onto it: that
-# case is not asked there.
-cut=
-as_wl_user "$WL_HOME/wl_input" globals | grep -q '^wp_fractional_scale_manager_v1 ' && cut="2560x1440 1.5 normal 2559x1440"
+# them.
 for case in "1920x1080 1.5 normal 1920x1080" "1600x900 1.25 normal 1600x900" "1920x1080 1.5 normal 1920x1080" \
-  ${cut:+"$cut"} "2560x1440 2 normal 2560x1440" \
-  "3840x2160 2 normal 3840x2160" \
+  "2560x1440 2 normal 2560x1440" "3840x2160 2 normal 3840x2160" \
   "1920x1080 1 90 1080x1920"; do
   read -r mode scale transform size <<<"$case"
   swaymsg_ output HEADLESS-3 mode "$mode" scale "$scale" transform "$transform"

@@ -6,8 +6,9 @@
 # on, created, disabled and enabled; a locker starting (and unlocking);
 # the cursor moved by a command, or hidden as it rests; the configuration
 # reloaded. Where the compositor itself tells its idle clients of activity
-# (sway 1.7 for a cursor set and a reload), swayidle beside it sees that
-# too, and the saver ends with 0 as on any input.
+# (sway for a cursor set, its pointer input for scripts; sway 1.7 for a
+# reload too), swayidle beside it sees that too, and the saver ends with 0
+# as on any input.
 # Each of a person's first inputs then ends a fresh run with 0 within a
 # second: one click, one wheel step, one 1-pixel motion, one key, one
 # motion across to the next output. A compositor that is not installed,
@@ -44,7 +45,15 @@ case $COMPOSITOR in
     FIRST=Virtual-0
     HOLD=kwin-hold
     INPUT=(kwin-click kwin-scroll "kwin-motion 1 0" kwin-key "kwin-motion 1400 0")
-    grab() { kwin_grab "$1" "$2"; }
+    # Its screenshots wait on a frame of KWin's that need not come: the
+    # saver's drawing is told by the CPU time of its outputs' processes,
+    # which take a few ticks a second for two outputs of balls.
+    drawing() {
+      local before
+      before=$(cpu_ticks)
+      sleep 3
+      (($(cpu_ticks) > before))
+    }
     ;;
   *) fail "no compositor '$COMPOSITOR' (sway, labwc or kwin)" ;;
 esac
@@ -52,6 +61,15 @@ note "$COMPOSITOR offers: $(as_wl_user "$WL_HOME/wl_input" globals |
   grep -E '^(ext_idle_notifier_v1|org_kde_kwin_idle|ext_session_lock_manager_v1|zwp_input_inhibit_manager_v1|wp_fractional_scale_manager_v1|zwp_idle_inhibit_manager_v1) ' |
   tr '\n' ' ')"
 
+# The CPU time (ticks) of the saver's outputs' processes, in all.
+cpu_ticks() {
+  local child total=0
+  for child in $(pgrep -P "$PID"); do
+    read -r -a stat <"/proc/$child/stat" 2>/dev/null || continue
+    total=$((total + stat[13] + stat[14]))
+  done
+  echo "$total"
+}
 # drawing OUTPUT: two screenshots a moment apart differ: balls move there.
 drawing() {
   grab "$1" "$E2E_TMP/a.png" || return 1
@@ -59,11 +77,8 @@ drawing() {
   grab "$1" "$E2E_TMP/b.png" || return 1
   [[ $(compare -metric AE "$E2E_TMP/a.png" "$E2E_TMP/b.png" null: 2>&1) != 0 ]]
 }
-# running_and_drawing WHAT: the saver went on through what was done.
-running_and_drawing() {
-  alive "$PID" || fail "$COMPOSITOR: velmora-wayland ended on $1: $(cat "$E2E_TMP/vw.err")"
-  drawing "$FIRST"
-}
+# drawing_or_ended: what to wait for after a change; the end is then told.
+drawing_or_ended() { ended "$PID" || drawing "$FIRST"; }
 
 # The pointer device, there before the saver maps.
 (exec_as_wl_user "$WL_HOME/wl_input" "$HOLD" 900 >/dev/null 2>&1) &
@@ -125,9 +140,11 @@ esac
 # What the compositor itself tells its idle clients as a person's
 # activity, where it does: swayidle, a witness beside the saver, sees it
 # too, and the saver ends with 0 as on any input.
+# sway's `seat cursor` commands are its own pointer input, for scripts.
 told=()
-if [[ $COMPOSITOR == sway && $(as_wl_user swaymsg -t get_version) == *'"minor": 7,'* ]]; then
-  told=("seat * cursor set" "swaymsg reload")
+if [[ $COMPOSITOR == sway ]]; then
+  told=("seat * cursor set")
+  [[ $(as_wl_user swaymsg -t get_version) == *'"minor": 7,'* ]] && told+=("swaymsg reload")
 fi
 is_told() { local t; for t in "${told[@]}"; do [[ $t == "$1" ]] && return 0; done; return 1; }
 witness_idle() { [[ $(tail -1 "$E2E_TMP/witness.log" 2>/dev/null) == idle ]]; }
@@ -155,7 +172,8 @@ for case in "${calm[@]}"; do
     wait_for 60 "the saver to draw on $FIRST" drawing "$FIRST"
     continue
   fi
-  wait_for 30 "the saver to draw on $FIRST after $what" running_and_drawing "$what"
+  wait_for 30 "the saver to draw on $FIRST after $what" drawing_or_ended
+  alive "$PID" || fail "$COMPOSITOR: velmora-wayland ended on $what: $(cat "$E2E_TMP/vw.err")"
   sleep 0.5
   alive "$PID" || fail "$COMPOSITOR: velmora-wayland ended after $what: $(cat "$E2E_TMP/vw.err")"
   note "$COMPOSITOR, $what: still running and drawing"
