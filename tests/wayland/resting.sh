@@ -6,9 +6,9 @@
 # on, created, disabled and enabled; a locker starting (and unlocking);
 # the cursor moved by a command, or hidden as it rests; the configuration
 # reloaded. Where the compositor itself tells its idle clients of activity
-# (sway for a cursor set, its pointer input for scripts; sway 1.7 for a
-# reload too), swayidle beside it sees that too, and the saver ends with 0
-# as on any input.
+# (sway, 1.7 and 1.10, for a cursor set, its pointer input for scripts,
+# and for a reload), swayidle beside it sees that too, and the saver ends
+# with 0 as on any input.
 # Each of a person's first inputs then ends a fresh run with 0 within a
 # second: one click, one wheel step, one 1-pixel motion, one key, one
 # motion across to the next output. A compositor that is not installed,
@@ -45,15 +45,6 @@ case $COMPOSITOR in
     FIRST=Virtual-0
     HOLD=kwin-hold
     INPUT=(kwin-click kwin-scroll "kwin-motion 1 0" kwin-key "kwin-motion 1400 0")
-    # Its screenshots wait on a frame of KWin's that need not come: the
-    # saver's drawing is told by the CPU time of its outputs' processes,
-    # which take a few ticks a second for two outputs of balls.
-    drawing() {
-      local before
-      before=$(cpu_ticks)
-      sleep 3
-      (($(cpu_ticks) > before))
-    }
     ;;
   *) fail "no compositor '$COMPOSITOR' (sway, labwc or kwin)" ;;
 esac
@@ -61,17 +52,28 @@ note "$COMPOSITOR offers: $(as_wl_user "$WL_HOME/wl_input" globals |
   grep -E '^(ext_idle_notifier_v1|org_kde_kwin_idle|ext_session_lock_manager_v1|zwp_input_inhibit_manager_v1|wp_fractional_scale_manager_v1|zwp_idle_inhibit_manager_v1) ' |
   tr '\n' ' ')"
 
-# The CPU time (ticks) of the saver's outputs' processes, in all.
-cpu_ticks() {
-  local child total=0
+# How often the saver's outputs' processes slept and woke, in all: once a
+# frame at least (the wait for the compositor's frame callback), and never
+# while no frame is asked for.
+wakes() {
+  local child total=0 switches
   for child in $(pgrep -P "$PID"); do
-    read -r -a stat <"/proc/$child/stat" 2>/dev/null || continue
-    total=$((total + stat[13] + stat[14]))
+    switches=$(awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$child/status" 2>/dev/null) || continue
+    total=$((total + ${switches:-0}))
   done
   echo "$total"
 }
 # drawing OUTPUT: two screenshots a moment apart differ: balls move there.
+# KWin's screenshots wait on a frame of its own that need not come: there
+# the saver's drawing is told by its frames' wakes.
 drawing() {
+  if [[ $COMPOSITOR == kwin ]]; then
+    local before
+    before=$(wakes)
+    sleep 0.5
+    (($(wakes) > before + 10))
+    return
+  fi
   grab "$1" "$E2E_TMP/a.png" || return 1
   sleep 0.3
   grab "$1" "$E2E_TMP/b.png" || return 1
@@ -140,11 +142,9 @@ esac
 # What the compositor itself tells its idle clients as a person's
 # activity, where it does: swayidle, a witness beside the saver, sees it
 # too, and the saver ends with 0 as on any input.
-# sway's `seat cursor` commands are its own pointer input, for scripts.
 told=()
 if [[ $COMPOSITOR == sway ]]; then
-  told=("seat * cursor set")
-  [[ $(as_wl_user swaymsg -t get_version) == *'"minor": 7,'* ]] && told+=("swaymsg reload")
+  told=("seat * cursor set" "swaymsg reload")
 fi
 is_told() { local t; for t in "${told[@]}"; do [[ $t == "$1" ]] && return 0; done; return 1; }
 witness_idle() { [[ $(tail -1 "$E2E_TMP/witness.log" 2>/dev/null) == idle ]]; }
