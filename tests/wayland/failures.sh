@@ -10,7 +10,8 @@
 # the per-output option of its own processes typed, or the variable that
 # marks them set: 2 and the usage. Too few descriptors (ulimit -n 7 to 16)
 # on two outputs: it covers them or ends with 255 and one line, never the
-# false "the compositor has gone". sway killed while it runs: 255 within a
+# false "the compositor has gone". -f whose saver a signal ends before it
+# shows: 255 and the signal said. sway killed while it runs: 255 within a
 # second, and nothing of it left running.
 source "$(dirname "$0")/lib.sh"
 
@@ -103,6 +104,18 @@ for limit in 7 8 9 10 12 14 16; do
   ! grep -q "has gone" "$E2E_TMP/limit.err" || fail "ulimit -n $limit: '$(cat "$E2E_TMP/limit.err")', with the compositor there"
   note "ulimit -n $limit: $outcome"
 done
+
+# -f whose saver is killed before it shows (on a stopped compositor): 255,
+# and the signal said.
+kill -STOP "$SWAY_PID"
+vw_start -f
+wait_for 10 "the saver's process" bash -c "pgrep -P $PID >/dev/null"
+kill -9 "$(pgrep -P "$PID")"
+expect_exit "$PID" 255 10
+kill -CONT "$SWAY_PID"
+[[ $(wc -l <"$E2E_TMP/vw.err") == 1 ]] && grep -q "^velmora-wayland: the saver ended with signal 9 (Killed) before it showed" "$E2E_TMP/vw.err" ||
+  fail "-f, its saver killed before it showed, said '$(cat "$E2E_TMP/vw.err")'"
+note "-f, its saver killed before it showed: 255, '$(cat "$E2E_TMP/vw.err")'"
 
 # The compositor gone while it runs.
 vw_start
