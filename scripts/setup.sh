@@ -9,6 +9,8 @@
 #                     Windows cross-compiler and Wine
 #   setup.sh measure  the test's, and the peers that the figures stand beside
 #   setup.sh windows  the cross-compiler for velmora.scr
+#   setup.sh other-release   what makes a root of the other supported
+#                     release for its tests (other_release.sh)
 #   setup.sh allegro-source DIR   Allegro 4.4's upstream source tarball in
 #                     DIR, from Debian's source archive, checked
 #   setup.sh wlr-protocols DIR   the wlroots protocols that no Debian
@@ -37,6 +39,7 @@ test_packages=(
 wayland_test_packages=(sway swayidle swaylock grim wtype weston
   kwin-wayland plasma-wayland-protocols dbus-daemon python3-dbus python3-gi)
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
+other_release_packages=(mmdebstrap)
 windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch nsis)
 # Running it as Windows would, for the tests: Wine, its fonts and debugger.
 wine_packages=(wine wine64 fonts-wine)
@@ -84,8 +87,9 @@ packages_of() {
     measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" \
       "${wayland_test_packages[@]}" "${measure_packages[@]}" ;;
     windows) printf '%s\n' "${windows_packages[@]}" ;;
+    other-release) printf '%s\n' "${other_release_packages[@]}" ;;
     *)
-      echo "usage: setup.sh run|test|measure|windows, setup.sh allegro-source DIR, setup.sh deb-src CONF, or setup.sh --list KIND" >&2
+      echo "usage: setup.sh run|test|measure|windows|other-release, setup.sh allegro-source DIR, setup.sh deb-src CONF, or setup.sh --list KIND" >&2
       return 2
       ;;
   esac
