@@ -2,7 +2,7 @@
 // sequence the window holds exactly what a full copy of that frame gives,
 // enlarged by whole-pixel blocks, with the strip beyond it black; a frame
 // that did not change sends nothing. Reaches the layer's own device
-// contexts (platform/device_context.h) for the copy with a scale.
+// contexts (x11/copy/copy.h) for the copy with a scale.
 
 #include <cstdint>
 #include <string>
