@@ -3,8 +3,9 @@
 
     kwin_screenshot.py OUTPUT FILE   a screenshot of the output (Virtual-0,
                                      ...) as a binary PPM, by ScreenShot2
-    kwin_screenshot.py can-capture   0 where KWin's screenshot effect is
-                                     supported, 3 where it is not
+    kwin_screenshot.py can-capture   KWin's compositing (gl2, qpainter...),
+                                     and 0 where its screenshot effect is
+                                     supported there, 3 where it is not
     kwin_screenshot.py windows       KWin's outputs and windows as its own
                                      scripting sees them, one a line:
                                      output NAME X Y WIDTH HEIGHT
@@ -88,6 +89,8 @@ def can_capture():
     # before it has loaded its effects (ScreenShot2 comes with the effect).
     supported = kwin("/Effects").isEffectSupported(
         "screenshot", dbus_interface="org.kde.kwin.Effects", timeout=LIMIT_SECONDS)
+    print(kwin("/Compositor").Get("org.kde.kwin.Compositing", "compositingType",
+                                  dbus_interface="org.freedesktop.DBus.Properties", timeout=LIMIT_SECONDS))
     return 0 if supported else NOT_SUPPORTED
 
 
