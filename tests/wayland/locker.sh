@@ -150,6 +150,7 @@ if offers ext_session_lock_manager_v1; then
   sleep 3
   read -r ticks_after switches_after < <(activity)
   ticks=$((ticks_after - ticks)) switches=$((switches_after - switches))
+  alive "$saver" || fail "the saver ended under the lock: $(saver_said)"
   ((ticks <= 2 && switches <= 5)) ||
     fail "under the lock, where it gets no frames, the saver used $ticks CPU ticks and woke $switches times in 3 s"
   note "$sway offers ext-session-lock, and swaylock locks with it: the lock covers the saver, which used $ticks CPU ticks and woke $switches times in 3 s under it"
