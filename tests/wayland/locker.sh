@@ -151,7 +151,9 @@ if offers ext_session_lock_manager_v1; then
   read -r ticks_after switches_after < <(activity)
   ticks=$((ticks_after - ticks)) switches=$((switches_after - switches))
   alive "$saver" || fail "the saver ended under the lock: $(saver_said)"
-  ((ticks <= 2 && switches <= 5)) ||
+  # A timer of its own may wake it now and then; drawing, it wakes at every
+  # frame, some 200 times in 3 s.
+  ((ticks <= 2 && switches <= 30)) ||
     fail "under the lock, where it gets no frames, the saver used $ticks CPU ticks and woke $switches times in 3 s"
   note "$sway offers ext-session-lock, and swaylock locks with it: the lock covers the saver, which used $ticks CPU ticks and woke $switches times in 3 s under it"
   because=" (sway gives the key to the lock: the saver has it from the compositor's idle notification)"
