@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // What the shell asks of its host beyond Win32 and the library, on both
 // targets. Each target gives every call its own meaning: the X11 layer
 // the work that a POSIX host under X11 needs, the Windows target mostly
@@ -29,6 +31,11 @@ bool roomToStartFullScreen();
 // colour display whose pixels differ from the library's, the library's
 // conversion of each frame is replaced by the layer's.
 bool fullScreenModeDrawable(const char** whyNot);
+
+// Why Allegro's start (install_allegro) failed on this host, into reason:
+// under X11 the display that could not be opened, or that none is named.
+// True where Allegro's own message adds to it.
+bool describeStartFailure(char* reason, std::size_t size);
 
 // Why a run refuses or fails, where this host's user sees it: on Linux one
 // line on standard error that begins with the name the program was started

@@ -30,6 +30,13 @@ bool fullScreenModeDrawable(const char**)
     return true;
 }
 
+// Allegro's own message says what its start-up met.
+bool describeStartFailure(char* reason, std::size_t size)
+{
+    std::snprintf(reason, size, "cannot start Allegro");
+    return true;
+}
+
 void reportFailure(const char* format, ...)
 {
     char line[512] = "velmora: ";

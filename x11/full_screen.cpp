@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "x11/copy/pixel_format.h"
 #include "posix/posix_host.h"
@@ -130,6 +132,17 @@ bool fullScreenModeDrawable(const char** whyNot)
     _xwin.screen_to_buffer =
         _xwin.fast_visual_depth == 16 ? convertScreen<std::uint16_t> : convertScreen<std::uint32_t>;
     XUNLOCK();
+    return true;
+}
+
+bool describeStartFailure(char* reason, std::size_t size)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::snprintf(reason, size, "no X display: DISPLAY is not set");
+        return false;
+    }
+    std::snprintf(reason, size, "cannot open the X display %s", display);
     return true;
 }
 
