@@ -2,25 +2,25 @@
 
 #include <cstddef>
 
-// What the shell asks of its host beyond Win32 and the library, on both
+// What the shell asks of its host beyond Win32 and Allegro, on both
 // targets. Each target gives every call its own meaning: the X11 layer
 // the work that a POSIX host under X11 needs, the Windows target mostly
-// nothing, for Windows and the library do it themselves.
+// nothing, for Windows and Allegro do it themselves.
 
 // The X11 form of a full-screen mode that has fully taken hold: waits
-// (bounded) until the focus changes and the pointer warp of the library's
+// (bounded) until the focus changes and the pointer warp of Allegro's
 // own start-up have reached it, so that they are not taken for the user.
 // Gives the full-screen window the program's title as well.
 void settleFullScreenMode();
 
-// The library's mouse state shows a button only while it is down when the
+// Allegro's mouse state shows a button only while it is down when the
 // run looks; a press released before that, as a tap on a touchpad or a
 // click sent as one pair of events gives, is seen through these: from the
 // watch on (once the mouse is installed), whether any button went down.
 void watchMouseButtons();
 bool mouseButtonPressed();
 
-// Under a limit on the address space (ulimit -v), the library's start-up
+// Under a limit on the address space (ulimit -v), Allegro's start-up
 // can fail an allocation inside Xlib, which aborts the process instead of
 // reporting it. Whether the room that the start-up takes is there; always
 // true without such a limit.
@@ -28,7 +28,7 @@ bool roomToStartFullScreen();
 
 // Whether the full-screen mode's picture will be right on this display:
 // false, with the reason, for a display without true colour. On a true
-// colour display whose pixels differ from the library's, the library's
+// colour display whose pixels differ from Allegro's, Allegro's
 // conversion of each frame is replaced by the layer's.
 bool fullScreenModeDrawable(const char** whyNot);
 
@@ -46,7 +46,7 @@ void reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2))
 // A host's request to end the run: from now on it calls the handler, which
 // must be async-signal-safe; at once when one has come already.
 void onTerminationRequest(void (*handler)());
-// The library's start puts handlers of its own in place of ours. Between
+// Allegro's start puts handlers of its own in place of ours. Between
 // these two calls a request waits, and afterwards ours hold again.
 void holdTermination();
 void resumeTermination();

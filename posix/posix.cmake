@@ -1,6 +1,6 @@
 # The POSIX host that the Linux targets stand on: the Win32 subset's
 # single-instance guard, the signals that ask a run to end, the failure
-# reports, the library's pixel layout and the stand-in screen size. Each
+# reports, Allegro's pixel layout and the stand-in screen size. Each
 # target adds its window system.
 add_library(velmora_posix STATIC
   posix/gdi_color_format.cpp

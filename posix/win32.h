@@ -78,7 +78,7 @@ struct WNDCLASSA {
 // ---------------------------------------------------------------------------
 // Constants. The values are the layer's own, except where the system fixes one.
 
-// TRUE as the library has it (-1), so that either header may come first.
+// TRUE as Allegro has it (-1), so that either header may come first.
 #ifndef TRUE
 #define TRUE (-1)
 #define FALSE 0

@@ -44,7 +44,7 @@ windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch nsis)
 # Running it as Windows would, for the tests: Wine, its fonts and debugger.
 wine_packages=(wine wine64 fonts-wine)
 
-# The upstream source of the library that velmora.scr is built on.
+# The upstream source of Allegro 4, which velmora.scr is built on.
 ALLEGRO_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
 ALLEGRO_SHA256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 # The wlroots protocol files (protocol version 4 of layer-shell, as

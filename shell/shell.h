@@ -22,7 +22,7 @@ extern const char* const CONTROLS_TEXT;
 extern const char* const NO_PASSWORD_TEXT;
 
 // Non-zero while the display belongs to the program; set to 0 by
-// onSwitchOut, which the library may call from a thread of its own.
+// onSwitchOut, which Allegro may call from a thread of its own.
 extern std::atomic<int> displayActive;
 void onSwitchOut();
 

@@ -1,10 +1,10 @@
-# The Linux X11 target: the Win32 subset and the library's Windows-only
+# The Linux X11 target: the Win32 subset and Allegro's Windows-only
 # calls on POSIX and Xlib, the copy into an X window beneath them, the
 # program, and the daemons' entry with their listings.
 find_package(X11 REQUIRED)
 
 # The copy of a 16-bit bitmap into an X window: Xlib, its shared-memory
-# extension, the library's bitmaps and the watch on them, nothing of the
+# extension, Allegro's bitmaps and the watch on them, nothing of the
 # layer above it.
 add_library(velmora_x11_copy STATIC
   x11/copy/device_context.cpp

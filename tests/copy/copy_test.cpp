@@ -253,7 +253,7 @@ TEST_P(Copy, UnchangedFrameSendsNothing)
 
 TEST_P(Copy, ClearOnlyBlackensWhatWasDrawn)
 {
-    // The watched clear must leave the frame as black as the library's.
+    // The watched clear must leave the frame as black as Allegro's.
     clear_bitmap(frame);
     copy();
     for (int round = 0; round < 20; ++round) {
