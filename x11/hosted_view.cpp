@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <new>
 
@@ -28,7 +29,7 @@ struct HostedView {
 
 namespace {
 
-enum class Seen {
+enum class Seen : std::uint8_t {
     Nothing,
     Resized,
     Ended,
