@@ -83,7 +83,7 @@ struct DeviceContext {
     {
         staging.abandon();
         sprites.abandon();
-        (void)gc.release();
+        letGo(gc);
     }
 };
 
