@@ -8,6 +8,7 @@
 // are in host.h.
 
 #include <chrono>
+#include <cstdint>
 
 #include <allegro.h>
 
@@ -67,7 +68,7 @@ void watchHostedFrames(HostedView* view, BITMAP* bitmap);
 // The host window's size, in pixels, as the view last saw it.
 void hostedViewSize(const HostedView* view, int* width, int* height);
 
-enum class HostedEvent {
+enum class HostedEvent : std::uint8_t {
     // The deadline has come.
     Due,
     // The host's size changed; the view has followed it.
