@@ -57,13 +57,6 @@ add_executable(velmora-hack x11/hack.cpp)
 target_link_libraries(velmora-hack PRIVATE velmora_shell)
 velmora_target_options(velmora-hack)
 
-list(APPEND VELMORA_SOURCES
-  shell/hosted.cpp shell/hosted_options.cpp
-  x11/copy/device_context.cpp x11/copy/frame_changes.cpp x11/copy/pixel_format.cpp
-  x11/copy/server_sprites.cpp x11/copy/shared_memory.cpp x11/copy/staging.cpp x11/copy/x_errors.cpp
-  x11/allegro_windows.cpp x11/entry.cpp x11/full_screen.cpp x11/hack.cpp x11/hosted_view.cpp
-  x11/message_loop.cpp x11/messagebox.cpp x11/windows.cpp x11/x_connection.cpp
-)
 
 # Installed: the programs and the daemons' listings.
 include(GNUInstallDirs)
