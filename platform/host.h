@@ -2,10 +2,16 @@
 
 #include <cstddef>
 
-// What the shell asks of its host beyond Win32 and Allegro, on both
-// targets. Each target gives every call its own meaning: the X11 layer
-// the work that a POSIX host under X11 needs, the Windows target mostly
-// nothing, for Windows and Allegro do it themselves.
+// What the shell asks of its host beyond Win32 and Allegro. Each target
+// gives the calls its own meaning:
+//   X11 (velmora, velmora-hack): every call, with the work that a POSIX
+//     host under X11 needs;
+//   Windows (velmora.scr): every call, most of them nothing, for Windows
+//     and Allegro do it themselves;
+//   Wayland (velmora-wayland): only the hosted run is built there, so only
+//     what it calls: reportFailure and the three calls on a request to end,
+//     which posix/ gives both Linux targets. The full-screen calls are not
+//     given.
 
 // The X11 form of a full-screen mode that has fully taken hold: waits
 // (bounded) until the focus changes and the pointer warp of Allegro's
