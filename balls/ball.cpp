@@ -61,10 +61,10 @@ void Ball::buildImage()
             image = nullptr;
         }
         // Keep the draws of a whole ball, so that the balls after it are
-        // the same as they would have been.
-        std::rand();
-        std::rand();
-        std::rand();
+        // the same as they would have been: the colour's three, unused.
+        for (int draw = 0; draw < 3; ++draw) {
+            static_cast<void>(std::rand());
+        }
         return;
     }
     clear_bitmap(image);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Allegro's bitmap. Declared, not included: the library's inline maths
+// Allegro's bitmap. Declared, not included: Allegro's inline maths
 // headers keep the compiler from taking a cosine and a sine of one angle in
 // a single call, which the collision loop relies on for its speed.
 struct BITMAP;

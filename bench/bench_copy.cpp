@@ -165,7 +165,7 @@ void BM_RunningFrame(benchmark::State& state)
     state.counters["server_us"] =
         static_cast<double>(serverNanoseconds() - serverBefore) / 1000.0 / static_cast<double>(state.iterations());
     state.counters["scale"] = scale;
-    endRun(nullptr, 0);
+    dropScene();
 }
 BENCHMARK(BM_RunningFrame)
     ->Args({152, 112, 2})

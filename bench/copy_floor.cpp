@@ -24,7 +24,7 @@
 
 namespace {
 
-// The hosted run's: the full-screen mode's size, and the library's retrace rate.
+// The hosted run's: the full-screen mode's size, and Allegro's retrace rate.
 constexpr int MODE_WIDTH = 640;
 constexpr int MODE_HEIGHT = 480;
 constexpr int FRAMES_PER_SECOND = 70;

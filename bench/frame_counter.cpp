@@ -7,6 +7,10 @@
 //     frame, and draws after every sleep that a tick ends).
 // Everything else goes on to the real calls unchanged.
 
+// The file defines ppoll itself, where the fortified C library would give
+// an inline one of its own: a second definition, which clang 14 refuses.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>

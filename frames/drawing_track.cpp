@@ -80,7 +80,7 @@ struct SpriteList {
 
 struct DrawingTrackState {
     BITMAP* bitmap = nullptr;
-    // The library's own vtable of the watched bitmap, and ours over it.
+    // Allegro's own vtable of the watched bitmap, and ours over it.
     GFX_VTABLE* original = nullptr;
     GFX_VTABLE table;
     // Where anything but black may be since the last clear.
@@ -92,7 +92,7 @@ struct DrawingTrackState {
     SpriteList sprites;
     // The clear and the sprites of the list are not yet in the pixels.
     bool deferred = false;
-    // The library's generic routines draw through the bitmap's vtable
+    // Allegro's generic routines draw through the bitmap's vtable
     // again: what they do inside one of our entries is that entry's.
     int depth = 0;
 };
@@ -115,7 +115,7 @@ bool clipsToEdges(const BITMAP* bitmap)
     return bitmap->cl == 0 && bitmap->ct == 0 && bitmap->cr == bitmap->w && bitmap->cb == bitmap->h;
 }
 
-// Brackets a call into the library's own entry.
+// Brackets a call into Allegro's own entry.
 struct Inside {
     Inside() { ++state.depth; }
     ~Inside() { --state.depth; }
@@ -204,7 +204,7 @@ struct Everywhere<Member> {
     }
 };
 
-// Entries the library leaves empty stay empty: it then draws through the
+// Entries Allegro leaves empty stay empty: it then draws through the
 // others.
 template <auto Member>
 void wrap()
@@ -335,7 +335,7 @@ bool watchDrawing(BITMAP* bitmap)
     }
     // A bitmap that still has our table but is no longer the watched one
     // (a bitmap destroyed, another made at its address) is not touched: its
-    // entries mark everywhere and pass on to the library's own.
+    // entries mark everywhere and pass on to Allegro's own.
     if (bitmap->vtable != &state.table) {
         if (state.original != bitmap->vtable) {
             state.original = bitmap->vtable;

@@ -9,7 +9,7 @@
 #include <allegro.h>
 
 // 5-6-5 to 8-8-8, each channel widened by repeating its top bits, the way
-// the library scales channels to 8 bits (to within one step of 255).
+// Allegro scales channels to 8 bits (to within one step of 255).
 inline std::uint32_t expand565(std::uint32_t c)
 {
     const std::uint32_t red = c >> 11;

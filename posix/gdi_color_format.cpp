@@ -1,4 +1,4 @@
-// The library's layout of true-colour pixels as the Windows GDI has it,
+// Allegro's layout of true-colour pixels as the Windows GDI has it,
 // which the copies into a window on both Linux targets read.
 
 #include <allegro.h>

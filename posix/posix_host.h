@@ -8,6 +8,7 @@
 // are in host.h.
 
 #include <chrono>
+#include <cstdint>
 
 #include <allegro.h>
 
@@ -50,11 +51,12 @@ void standInScreenSize(int width, int height);
 
 struct HostedView;
 
-// A window of ours that covers the host window whole, with the host's
-// visual and depth, and follows the host's size. Null, with the reason in
-// *whyNot, when there is no display or the host names no window that the
-// copy can draw into (whyNot left null where someone else says it). From
-// now on SIGTERM and SIGINT end the wait below.
+// A view that covers the host whole and follows its size: under X11 a
+// window of ours over the host window, with that window's visual and
+// depth; on Wayland a layer-shell surface over the output that host names.
+// Null, with the reason in *whyNot, when there is no display or the host
+// names nothing that the view can draw into (whyNot left null where
+// someone else says it). From now on SIGTERM and SIGINT end the wait below.
 HostedView* openHostedView(HWND host, const char** whyNot);
 void closeHostedView(HostedView* view);
 // The same for a run that can't go on, its display gone or its memory run
@@ -67,7 +69,7 @@ void watchHostedFrames(HostedView* view, BITMAP* bitmap);
 // The host window's size, in pixels, as the view last saw it.
 void hostedViewSize(const HostedView* view, int* width, int* height);
 
-enum class HostedEvent {
+enum class HostedEvent : std::uint8_t {
     // The deadline has come.
     Due,
     // The host's size changed; the view has followed it.

@@ -1,5 +1,5 @@
-// A screen size for runs whose area is a window rather than a mode: the
-// library's SCREEN_W and SCREEN_H read the graphics driver's size, so a
+// A screen size for runs whose area is a window rather than a mode:
+// Allegro's SCREEN_W and SCREEN_H read the graphics driver's size, so a
 // driver that stands in for none carries it meanwhile.
 
 #include <allegro.h>

@@ -104,7 +104,7 @@ void holdTermination()
 
 void resumeTermination()
 {
-    // The library put handlers of its own in place of ours meanwhile.
+    // Allegro put handlers of its own in place of ours meanwhile.
     install();
     const sigset_t set = watchedSet();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

@@ -1,8 +1,10 @@
 #pragma once
 
-// The Win32 subset that the shell is written against, made real on POSIX
-// and Xlib: types, the entry, the message box, the single-instance guard,
-// windows, messages, timers and painting.
+// The Win32 subset that the shell is written against, made real on POSIX:
+// types, the entry, the message box, the single-instance guard, windows,
+// messages, timers and painting. The X11 target gives all of it on Xlib;
+// the Wayland target builds only the hosted run, which takes its types
+// from here.
 
 #include <cstdint>
 
@@ -11,7 +13,8 @@
 
 struct InstanceTag;
 typedef InstanceTag* HINSTANCE;
-// A window is named by its X window id; 0 is no window.
+// Under X11 a window is named by its X window id; 0 is no window. The
+// Wayland target has no windows of this kind.
 typedef unsigned long HWND;
 typedef void* HANDLE;
 typedef char* LPSTR;
@@ -78,7 +81,7 @@ struct WNDCLASSA {
 // ---------------------------------------------------------------------------
 // Constants. The values are the layer's own, except where the system fixes one.
 
-// TRUE as the library has it (-1), so that either header may come first.
+// TRUE as Allegro has it (-1), so that either header may come first.
 #ifndef TRUE
 #define TRUE (-1)
 #define FALSE 0

@@ -9,6 +9,8 @@
 #                     Windows cross-compiler and Wine
 #   setup.sh measure  the test's, and the peers that the figures stand beside
 #   setup.sh windows  the cross-compiler for velmora.scr
+#   setup.sh other-release   what makes a root of the other supported
+#                     release for its tests (other_release.sh)
 #   setup.sh allegro-source DIR   Allegro 4.4's upstream source tarball in
 #                     DIR, from Debian's source archive, checked
 #   setup.sh wlr-protocols DIR   the wlroots protocols that no Debian
@@ -37,11 +39,12 @@ test_packages=(
 wayland_test_packages=(sway swayidle swaylock grim wtype weston
   kwin-wayland plasma-wayland-protocols dbus-daemon python3-dbus python3-gi)
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
+other_release_packages=(mmdebstrap)
 windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch nsis)
 # Running it as Windows would, for the tests: Wine, its fonts and debugger.
 wine_packages=(wine wine64 fonts-wine)
 
-# The upstream source of the library that velmora.scr is built on.
+# The upstream source of Allegro 4, which velmora.scr is built on.
 ALLEGRO_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
 ALLEGRO_SHA256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 # The wlroots protocol files (protocol version 4 of layer-shell, as
@@ -84,8 +87,9 @@ packages_of() {
     measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" \
       "${wayland_test_packages[@]}" "${measure_packages[@]}" ;;
     windows) printf '%s\n' "${windows_packages[@]}" ;;
+    other-release) printf '%s\n' "${other_release_packages[@]}" ;;
     *)
-      echo "usage: setup.sh run|test|measure|windows, setup.sh allegro-source DIR, setup.sh deb-src CONF, or setup.sh --list KIND" >&2
+      echo "usage: setup.sh run|test|measure|windows|other-release, setup.sh allegro-source DIR, setup.sh deb-src CONF, or setup.sh --list KIND" >&2
       return 2
       ;;
   esac

@@ -145,7 +145,7 @@ int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
             const HostedEvent event = waitForHostedView(view, periodStart(start, ticks + 1));
             if (event == HostedEvent::Resized) {
                 // A new size is a new area: the scene starts afresh on it.
-                endRun(nullptr, 0);
+                dropScene();
                 break;
             }
             if (event != HostedEvent::Due) {

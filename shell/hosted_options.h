@@ -4,6 +4,8 @@
 // reads them: --count N, --scale N and --fps, each spelt with one or two
 // dashes; the entries add options of their own.
 
+#include <cstdint>
+
 #include "shell/shell.h"
 
 // Exit status for a command line that an entry can't read.
@@ -15,7 +17,7 @@ const char* optionName(const char* arg);
 // A whole number, all of the text, from low to high.
 bool readSetting(const char* text, int low, int high, int* setting);
 
-enum class OptionRead {
+enum class OptionRead : std::uint8_t {
     // One of the settings, read into the settings; *i is past its value.
     Taken,
     // Not one of the settings: the entry's own, or unknown.

@@ -1,7 +1,6 @@
 // The full-screen run and the switch-away flag.
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "scene/scene.h"
@@ -78,13 +77,9 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
     // Without a display the library can't start, and every later call into
     // it would fault.
     if (started != 0) {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            return refuse(guard, "no X display: DISPLAY is not set");
-        }
-        char reason[128];
-        std::snprintf(reason, sizeof reason, "cannot open the X display %s", display);
-        return refuse(guard, reason, allegro_error[0] ? allegro_error : nullptr);
+        char reason[160];
+        const bool detailed = describeStartFailure(reason, sizeof reason);
+        return refuse(guard, reason, detailed && allegro_error[0] ? allegro_error : nullptr);
     }
     set_window_title(SAVER_TITLE);
     // A close message (a log-off, a tool asking the program to end) ends

@@ -22,7 +22,7 @@ extern const char* const CONTROLS_TEXT;
 extern const char* const NO_PASSWORD_TEXT;
 
 // Non-zero while the display belongs to the program; set to 0 by
-// onSwitchOut, which the library may call from a thread of its own.
+// onSwitchOut, which Allegro may call from a thread of its own.
 extern std::atomic<int> displayActive;
 void onSwitchOut();
 
@@ -34,8 +34,11 @@ int showNoPasswordMessage(HINSTANCE instance, HINSTANCE previousInstance, HWND p
 
 LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Every run's way out: the scene emptied, the back buffer destroyed and,
-// where the run holds one, the guard released. Returns result.
+// The scene emptied and the back buffer destroyed: a run that starts its
+// scene afresh (the hosted run on a new size) and every run's way out.
+void dropScene();
+// Every run's way out: the scene dropped and, where the run holds one, the
+// guard released. Returns result.
 int endRun(HANDLE guard, int result);
 
 // What a Linux screensaver daemon's settings ask of the hosted run.

@@ -1,15 +1,20 @@
-// The one way out of every run that got as far as starting the library.
+// How a run lets go of what it made: the scene, the back buffer, the guard.
 
 #include "scene/scene.h"
 #include "shell/shell.h"
 
-int endRun(HANDLE guard, int result)
+void dropScene()
 {
     endScene();
     if (backBuffer) {
         destroy_bitmap(backBuffer);
         backBuffer = nullptr;
     }
+}
+
+int endRun(HANDLE guard, int result)
+{
+    dropScene();
     if (guard) {
         ReleaseMutex(guard);
         CloseHandle(guard);

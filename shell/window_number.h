@@ -7,7 +7,7 @@
 // The one reader of a window number, for the host's command line and for
 // the Linux daemons' window ids.
 
-enum class NumberBase {
+enum class NumberBase : std::uint8_t {
     // Decimal digits only, as the screensaver host writes them.
     Decimal,
     // Decimal, or hex after 0x or 0X, as the Linux daemons write them.

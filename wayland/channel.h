@@ -57,7 +57,7 @@ private:
     int outputs_ = -1;
 };
 
-enum class Role {
+enum class Role : std::uint8_t {
     // Started by a person or a daemon: the session.
     Session,
     // Started by a session, for *output.

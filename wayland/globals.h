@@ -60,7 +60,7 @@ struct WaylandGlobals {
 // error: the program says one line of its own.
 void keepWaylandLogQuiet();
 
-enum class Connection {
+enum class Connection : std::uint8_t {
     Made,
     // No compositor to connect to, or one that lacks what is needed; the
     // reason is in *whyNot.

@@ -131,12 +131,6 @@ target_compile_definitions(velmora-wayland PRIVATE VELMORA_TARGET_WAYLAND)
 target_link_libraries(velmora-wayland PRIVATE velmora_core velmora_posix velmora_frames velmora_wayland_connection)
 velmora_target_options(velmora-wayland)
 
-list(APPEND VELMORA_SOURCES
-  wayland/channel.cpp wayland/display_guard.cpp wayland/globals.cpp wayland/main.cpp wayland/output_size.cpp wayland/output_view.cpp
-  wayland/pixel_layer.cpp
-  wayland/seat_input.cpp
-  wayland/session.cpp wayland/shm_buffer.cpp wayland/sprite_layer.cpp
-)
 
 include(GNUInstallDirs)
 install(TARGETS velmora-wayland RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,4 +1,4 @@
-// The host calls on Windows: the system and the library already do what
+// The host calls on Windows: the system and Allegro already do what
 // they stand for on Linux, so most have nothing to do here.
 
 #include <cstdarg>
@@ -10,7 +10,7 @@
 // The DirectX drivers hand over the display in one step.
 void settleFullScreenMode() {}
 
-// DirectInput keeps every press in the library's mouse state.
+// DirectInput keeps every press in Allegro's mouse state.
 void watchMouseButtons() {}
 
 bool mouseButtonPressed()
@@ -18,7 +18,7 @@ bool mouseButtonPressed()
     return false;
 }
 
-// The library's start-up reports its failures itself.
+// Allegro's start-up reports its failures itself.
 bool roomToStartFullScreen()
 {
     return true;
@@ -27,6 +27,13 @@ bool roomToStartFullScreen()
 // The mode is 16-bit colour whatever the desktop's depth.
 bool fullScreenModeDrawable(const char**)
 {
+    return true;
+}
+
+// Allegro's own message says what its start-up met.
+bool describeStartFailure(char* reason, std::size_t size)
+{
+    std::snprintf(reason, size, "cannot start Allegro");
     return true;
 }
 
@@ -42,7 +49,7 @@ void reportFailure(const char* format, ...)
     OutputDebugStringA(line);
 }
 
-// Windows ends a saver with messages of its own, which the library's
+// Windows ends a saver with messages of its own, which Allegro's
 // window and the preview's window receive.
 void onTerminationRequest(void (*)()) {}
 void holdTermination() {}

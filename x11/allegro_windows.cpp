@@ -1,4 +1,4 @@
-// The library's Windows-only calls that copy a bitmap into a device
+// Allegro's Windows-only calls that copy a bitmap into a device
 // context, on the copy into an X window.
 
 #include "x11/allegro_windows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The library's Windows-only facilities that the shell uses, given their
+// Allegro's Windows-only facilities that the shell uses, given their
 // X11 form: the three full-screen driver names and the copy of a bitmap
 // into a device context. set_gdi_color_format is the POSIX host's.
 

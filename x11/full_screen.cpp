@@ -1,4 +1,4 @@
-// The full-screen run's X display beyond the library's own driver: the
+// The full-screen run's X display beyond Allegro's own driver: the
 // mode settling before the run trusts the pointer and the focus, and the
 // conversion of its 16-bit screen to the display's own pixels.
 
@@ -14,13 +14,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "x11/copy/pixel_format.h"
 #include "posix/posix_host.h"
 #include "x11/x_connection.h"
 
-// The X mouse driver's handler of each pointer event (the library's own
-// name; the library does not declare it for programs).
+// The X mouse driver's handler of each pointer event (Allegro's own
+// name; Allegro does not declare it for programs).
 extern "C" void (*_xwin_mouse_interrupt)(int x, int y, int z, int w, int buttons);
 
 namespace {
@@ -30,10 +32,10 @@ namespace {
 constexpr int SETTLE_LIMIT_MS = 3000;
 constexpr int SETTLE_STEP_MS = 5;
 
-// What the start-up adds to the address space under a limit, from the
-// library's start to the first frame: about 13.5 MiB here (the smallest
-// limit that starts is 26.5 MiB, of which 13 MiB are mapped before the
-// library starts), and a margin.
+// What the start-up adds to the address space under a limit, from
+// Allegro's start to the first frame: about 13.5 MiB here (the smallest
+// limit that starts is 26.5 MiB, of which 13 MiB are mapped before
+// Allegro starts), and a margin.
 constexpr size_t START_ROOM_BYTES = 16u << 20;
 
 struct FullScreenState {
@@ -47,8 +49,8 @@ struct FullScreenState {
 
 FullScreenState state;
 
-// On the library's input thread, for every pointer event, before the
-// library's own handler.
+// On Allegro's input thread, for every pointer event, before
+// Allegro's own handler.
 void onMouseEvent(int x, int y, int z, int w, int buttons)
 {
     if (buttons) {
@@ -59,7 +61,7 @@ void onMouseEvent(int x, int y, int z, int w, int buttons)
     }
 }
 
-// The library's screen, rows sy to sy + sh and columns sx to sx + sw, into
+// Allegro's screen, rows sy to sy + sh and columns sx to sx + sw, into
 // the X image that it puts on the display: one lookup a pixel.
 template <typename Pixel>
 void convertScreen(int sx, int sy, int sw, int sh)
@@ -115,7 +117,7 @@ bool fullScreenModeDrawable(const char** whyNot)
         *whyNot = "the display is not TrueColor (a palette of 8 bits or fewer); velmora draws in true colour only";
         return false;
     }
-    // Where the formats match, the library draws straight into the image;
+    // Where the formats match, Allegro draws straight into the image;
     // otherwise its own conversion is right for some visuals only (from
     // 5-6-5 to a 15-bit visual it copies the pixels unchanged).
     if (_xwin.matching_formats || (_xwin.fast_visual_depth != 16 && _xwin.fast_visual_depth != 32)) {
@@ -133,12 +135,23 @@ bool fullScreenModeDrawable(const char** whyNot)
     return true;
 }
 
+bool describeStartFailure(char* reason, std::size_t size)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::snprintf(reason, size, "no X display: DISPLAY is not set");
+        return false;
+    }
+    std::snprintf(reason, size, "cannot open the X display %s", display);
+    return true;
+}
+
 void settleFullScreenMode()
 {
     if (!_xwin.display || !_xwin.window) {
         return;
     }
-    // The library names only its managed window, which stays unmapped in
+    // Allegro names only its managed window, which stays unmapped in
     // full-screen mode; the window the user sees gets the title too.
     if (_xwin.fs_window) {
         XLOCK();
@@ -148,7 +161,7 @@ void settleFullScreenMode()
     for (int waited = 0; waited < SETTLE_LIMIT_MS; waited += SETTLE_STEP_MS) {
         // Have the server answer everything the set-up asked for, then hand
         // the events it caused (focus changes of the keyboard grab, the
-        // pointer warp) to the library's handlers at once.
+        // pointer warp) to Allegro's handlers at once.
         XLOCK();
         XSync(_xwin.display, False);
         XUNLOCK();
@@ -167,7 +180,7 @@ void settleFullScreenMode()
         const int queued = XEventsQueued(_xwin.display, QueuedAlready);
         XUNLOCK();
 
-        // Settled once nothing is left to deliver and the library's idea of
+        // Settled once nothing is left to deliver and Allegro's idea of
         // the pointer is the server's.
         if (onScreen && queued == 0 && mouse_x == windowX && mouse_y == windowY) {
             return;

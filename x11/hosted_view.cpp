@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <new>
 
@@ -28,7 +29,7 @@ struct HostedView {
 
 namespace {
 
-enum class Seen {
+enum class Seen : std::uint8_t {
     Nothing,
     Resized,
     Ended,
@@ -75,7 +76,9 @@ Seen takeHostedEvents(HostedView& view)
 
 void release(HostedView* view)
 {
-    if (view->window) {
+    // The view's every field is set where it is made; clang-tidy 19's
+    // analyzer loses one of an aggregate made by new (LLVM issue 116444).
+    if (view->window) {  // NOLINT(clang-analyzer-core.uninitialized.Branch)
         forgetDeviceContext(view->window);
         beginXErrorTrap(view->display);
         XDestroyWindow(view->display, view->window);

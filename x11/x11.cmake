@@ -1,10 +1,10 @@
-# The Linux X11 target: the Win32 subset and the library's Windows-only
+# The Linux X11 target: the Win32 subset and Allegro's Windows-only
 # calls on POSIX and Xlib, the copy into an X window beneath them, the
 # program, and the daemons' entry with their listings.
 find_package(X11 REQUIRED)
 
 # The copy of a 16-bit bitmap into an X window: Xlib, its shared-memory
-# extension, the library's bitmaps and the watch on them, nothing of the
+# extension, Allegro's bitmaps and the watch on them, nothing of the
 # layer above it.
 add_library(velmora_x11_copy STATIC
   x11/copy/device_context.cpp
@@ -57,13 +57,6 @@ add_executable(velmora-hack x11/hack.cpp)
 target_link_libraries(velmora-hack PRIVATE velmora_shell)
 velmora_target_options(velmora-hack)
 
-list(APPEND VELMORA_SOURCES
-  shell/hosted.cpp shell/hosted_options.cpp
-  x11/copy/device_context.cpp x11/copy/frame_changes.cpp x11/copy/pixel_format.cpp
-  x11/copy/server_sprites.cpp x11/copy/shared_memory.cpp x11/copy/staging.cpp x11/copy/x_errors.cpp
-  x11/allegro_windows.cpp x11/entry.cpp x11/full_screen.cpp x11/hack.cpp x11/hosted_view.cpp
-  x11/message_loop.cpp x11/messagebox.cpp x11/windows.cpp x11/x_connection.cpp
-)
 
 # Installed: the programs and the daemons' listings.
 include(GNUInstallDirs)

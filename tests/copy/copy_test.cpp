@@ -2,7 +2,7 @@
 // sequence the window holds exactly what a full copy of that frame gives,
 // enlarged by whole-pixel blocks, with the strip beyond it black; a frame
 // that did not change sends nothing. Reaches the layer's own device
-// contexts (platform/device_context.h) for the copy with a scale.
+// contexts (x11/copy/copy.h) for the copy with a scale.
 
 #include <cstdint>
 #include <string>
@@ -253,7 +253,7 @@ TEST_P(Copy, UnchangedFrameSendsNothing)
 
 TEST_P(Copy, ClearOnlyBlackensWhatWasDrawn)
 {
-    // The watched clear must leave the frame as black as the library's.
+    // The watched clear must leave the frame as black as Allegro's.
     clear_bitmap(frame);
     copy();
     for (int round = 0; round < 20; ++round) {

@@ -176,20 +176,17 @@ TEST(BallImage, HighlightIsTheBaseColourForAWholeReach)
 TEST(BallImage, DarkBallShowsNoPixel)
 {
     // A base colour that packs to 0 at 16 bits: every shade does as well.
-    for (unsigned seed = 1; seed < 20000000; ++seed) {
-        const std::vector<int> r = randSequence(seed, 8);
-        if (makecol(r[5] % 256, r[6] % 256, r[7] % 255) != 0) {
-            continue;
+    // 181287 is the first seed of glibc's rand() that gives one (0, 1, 0),
+    // found once by trying every seed from 1 on.
+    constexpr unsigned darkSeed = 181287;
+    const std::vector<int> r = randSequence(darkSeed, 8);
+    ASSERT_EQ(makecol(r[5] % 256, r[6] % 256, r[7] % 255), 0) << "the seed no longer gives a dark ball";
+    Ball ball;
+    for (int row = 0; row < ball.image->h; ++row) {
+        for (int column = 0; column < ball.image->w; ++column) {
+            ASSERT_EQ(getpixel(ball.image, column, row), maskColour());
         }
-        Ball ball;
-        for (int row = 0; row < ball.image->h; ++row) {
-            for (int column = 0; column < ball.image->w; ++column) {
-                ASSERT_EQ(getpixel(ball.image, column, row), maskColour());
-            }
-        }
-        return;
     }
-    FAIL() << "no seed gave a dark ball";
 }
 
 class BallDrawing : public ::testing::Test {

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <ostream>
@@ -45,40 +47,58 @@ protected:
     std::vector<Ball*> balls;
 };
 
-TEST_F(Collision, LargeBallPushesASmallOneAhead)
+// Two balls on one horizontal line, A moving into B: the velocities after,
+// and where the response fixes a direction exactly, that direction.
+struct HeadOnCase {
+    const char* name;
+    float ax, adx, ar;
+    float bx, bdx, br;
+    double aVx, bVx;
+    std::optional<float> aSpeed, aAngle, bSpeed, bAngle;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeadOnCase& c)
 {
-    Ball* large = add(100, 100, 4, 0, 19);
-    Ball* small = add(129, 100, 0, 0, 10);
-    large->collideWithRest();
-    EXPECT_NEAR(large->speed, 4.0 * 261 / 461, 1e-5);
-    EXPECT_NEAR(small->speed, 4.0 * 722 / 461, 1e-5);
-    EXPECT_NEAR(large->speed, 2.26464, 1e-5);
-    EXPECT_NEAR(small->speed, 6.26464, 1e-5);
-    EXPECT_EQ(large->angle, 0);
-    EXPECT_EQ(small->angle, 0);
+    return out << c.name;
 }
 
-TEST_F(Collision, EqualBallsHeadOnExchangeTheirNormalParts)
+class CollisionHeadOn : public Collision, public ::testing::WithParamInterface<HeadOnCase> {};
+
+TEST_P(CollisionHeadOn, ExchangesTheNormalPartsByMass)
 {
-    Ball* a = add(100, 100, 3, 0, 12);
-    Ball* b = add(124, 100, -3, 0, 12);
+    const HeadOnCase& c = GetParam();
+    Ball* a = add(c.ax, 100, c.adx, 0, c.ar);
+    Ball* b = add(c.bx, 100, c.bdx, 0, c.br);
     a->collideWithRest();
-    EXPECT_NEAR(vx(a), -3, 1e-5);
-    EXPECT_NEAR(vx(b), 3, 1e-5);
+    EXPECT_NEAR(vx(a), c.aVx, 1e-5);
+    EXPECT_NEAR(vx(b), c.bVx, 1e-5);
     EXPECT_NEAR(vy(a), 0, 1e-5);
     EXPECT_NEAR(vy(b), 0, 1e-5);
+    if (c.aSpeed) {
+        EXPECT_EQ(a->speed, *c.aSpeed);
+    }
+    if (c.aAngle) {
+        EXPECT_FLOAT_EQ(a->angle, *c.aAngle);
+    }
+    if (c.bSpeed) {
+        EXPECT_FLOAT_EQ(b->speed, *c.bSpeed);
+    }
+    if (c.bAngle) {
+        EXPECT_FLOAT_EQ(b->angle, *c.bAngle);
+    }
 }
 
-TEST_F(Collision, EqualBallsHeadOnOneAtRestStopsTheMovingOne)
-{
-    Ball* a = add(100, 100, 5, 0, 15);
-    Ball* b = add(130, 100, 0, 0, 15);
-    a->collideWithRest();
-    EXPECT_EQ(a->speed, 0);
-    EXPECT_FLOAT_EQ(a->angle, static_cast<float>(-0.0 + HALF_PI));
-    EXPECT_FLOAT_EQ(b->speed, 5);
-    EXPECT_EQ(b->angle, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, CollisionHeadOn,
+    ::testing::Values(
+        // Masses 361 and 100: A keeps 261/461 of its speed (2.26464) and B
+        // takes 722/461 of it (6.26464), both straight on.
+        HeadOnCase{"LargePushesASmallOneAhead", 100, 4, 19, 129, 0, 10, 4.0 * 261 / 461, 4.0 * 722 / 461, {}, 0.0F, {},
+            0.0F},
+        HeadOnCase{"EqualBallsExchangeTheirSpeeds", 100, 3, 12, 124, -3, 12, -3, 3, {}, {}, {}, {}},
+        // A stopped ball keeps the tangent's direction, a quarter turn on.
+        HeadOnCase{"EqualBallsOneAtRestStopTheMovingOne", 100, 5, 15, 130, 0, 15, 0, 5, 0.0F,
+            static_cast<float>(-0.0 + HALF_PI), 5.0F, 0.0F}),
+    [](const ::testing::TestParamInfo<HeadOnCase>& param) { return std::string(param.param.name); });
 
 // A moving ball (3, 2) meets a resting one of its size whose centre lies at
 // (16, 12) from it: the line of centres has m = atan(0.75), the moving ball's

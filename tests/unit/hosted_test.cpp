@@ -79,7 +79,7 @@ std::vector<BallState> afterTicks(int ticks)
         tickScene();
     }
     std::vector<BallState> all = balls();
-    endRun(nullptr, 0);
+    dropScene();
     return all;
 }
 
@@ -118,7 +118,7 @@ TEST(HostedScene, BallsStartInsideTheArea)
     }
     // The stand-in size is gone once the scene has started.
     EXPECT_EQ(SCREEN_W, 0);
-    endRun(nullptr, 0);
+    dropScene();
     EXPECT_TRUE(pastTheMode);
 }
 
@@ -126,12 +126,12 @@ TEST(HostedScene, CountTakesTheFirstBallsOfTheSeed)
 {
     ASSERT_EQ(startHostedArea(640, 480, settingsOf(10), 1), 1);
     std::vector<BallState> ten = balls();
-    endRun(nullptr, 0);
+    dropScene();
     for (const int count : {1, 3, 10}) {
         ASSERT_EQ(startHostedArea(640, 480, settingsOf(count), 1), 1);
         // Newest first: the first balls made are the oldest, at the end.
         const std::vector<BallState> some = balls();
-        endRun(nullptr, 0);
+        dropScene();
         ASSERT_EQ(some.size(), static_cast<size_t>(count));
         EXPECT_EQ(some, std::vector<BallState>(ten.end() - count, ten.end())) << count;
     }
@@ -162,7 +162,7 @@ TEST_P(HostedArea, ScaleFromTheSettings)
     EXPECT_EQ(backBuffer->h, c.areaHeight);
     EXPECT_EQ(theBalls.count, 10);
     EXPECT_EQ(SCREEN_W, 0);
-    endRun(nullptr, 0);
+    dropScene();
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, HostedArea,

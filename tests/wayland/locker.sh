@@ -4,11 +4,18 @@
 # timeout, a key ends it, and swayidle, which no longer waits for it, starts
 # it again at its next timeout. With a locker, swaylock as itself (red,
 # from its own configuration file): the saver after the first timeout;
-# swaylock started at the second while the saver shows (sway 1.7 draws it
-# under the saver); a key ends the saver and the lock is on the screen.
-# Then, with the README's own ten minutes to the lock, before-sleep (a
-# stand-in logind's PrepareForSleep) starts swaylock at once while the
-# saver shows.
+# swaylock started at the second while the saver shows. How the lock
+# shows is the compositor's: sway 1.7 has no ext-session-lock, and
+# swaylock (1.7) locks with a layer-shell surface and the input inhibitor,
+# which sway draws under the saver; sway 1.10 offers ext-session-lock, and
+# swaylock (1.8) locks with it, which covers every layer surface: the lock
+# is over the saver, and the saver, which gets no frames there, draws
+# nothing. A key typed at the lock ends the saver either way (on sway 1.10
+# the lock has the keyboard: the saver learns of it from the compositor's
+# idle notification), the lock is on the screen, and once it is unlocked
+# the desktop. Then, with the README's own ten minutes to the lock,
+# before-sleep (a stand-in logind's PrepareForSleep) starts swaylock at
+# once while the saver shows.
 source "$(dirname "$0")/lib.sh"
 readme="$(dirname "$0")/../../README.md"
 alone=$(grep -m1 -x "exec swayidle -w timeout 300 'velmora-wayland -f'" "$readme") ||
@@ -57,6 +64,46 @@ saver_pid() {
 }
 # What the saver said, which sway's log holds (sway started it).
 saver_said() { grep -a 'velmora-wayland' "$E2E_TMP/sway.log" | tail -n 3; }
+# The saver's processes' CPU time in clock ticks, and how often they woke
+# (their context switches): a saver that draws wakes at each frame, about
+# 60 times a second, and uses a tick or so in 3 s (it is that cheap).
+activity() {
+  local pid stat ticks=0 switches=0
+  for pid in $(own -f -x "velmora-wayland -f"); do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    read -r -a fields <<<"$stat"
+    ticks=$((ticks + fields[11] + fields[12]))
+    switches=$((switches + $(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$pid/status" 2>/dev/null)))
+  done
+  echo "$ticks $switches"
+}
+# Whether the compositor offers the global, as any client's registry sees it.
+offers() {
+  local said
+  said=$(as_wl_user env WAYLAND_DEBUG=1 grim -o HEADLESS-1 - 2>&1 >/dev/null)
+  grep -q "global([0-9]*, \"$1\"," <<<"$said"
+}
+# The desktop: sway's own background, one colour (nothing else runs), not
+# the lock's red.
+desktop() {
+  grab HEADLESS-1 "$E2E_TMP/desktop.png" || return 1
+  [[ $(convert "$E2E_TMP/desktop.png" -format '%k %[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == "1 0" ]]
+}
+# A key typed at the lock: it ends the saver; then the lock alone, and
+# after the unlock the desktop.
+key_at_lock() {
+  as_wl_user wtype -s 300 a
+  # A second after the key swayidle would start the saver again, over the
+  # lock: the screenshots below are of the lock alone.
+  kill $(own -x swayidle)
+  wait_for 10 "the key typed at the lock to end the saver$1" ended "$saver"
+  wait_for 10 "the lock on the screen once the saver went" red
+  locked || fail "swaylock ended with the saver"
+  kill -USR1 $(own -x swaylock)
+  wait_for 10 "swaylock to unlock on SIGUSR1" not_locked
+  wait_for 10 "the desktop after the unlock" desktop
+}
 restart_sway() {
   stop_sway
   kill $(own -x swaylock) $(own -x swayidle) 2>/dev/null || true
@@ -87,6 +134,7 @@ note "the saver's line alone: the saver after its timeout; a key ends it, and sw
 # The lock at its timeout while the saver shows.
 line_config=${line/timeout 300/timeout 1}
 restart_sway "${line_config/timeout 600/timeout 4}"
+sway=$(as_wl_user swaymsg -t get_version -r | sed -n 's/.*"human_readable": "\([^"]*\)".*/sway \1/p')
 begun=$(now_ms)
 wait_for 30 "the saver after the first timeout" shows_discs HEADLESS-1
 note "the saver shows $(($(now_ms) - begun)) ms after sway started"
@@ -94,15 +142,29 @@ wait_for 30 "swaylock at the second timeout" locked
 note "swaylock runs $(($(now_ms) - begun)) ms after sway started"
 saver=$(saver_pid)
 [[ -n $saver ]] || fail "the saver ended when the lock came: $(saver_said)"
-wait_for 10 "the saver's balls over the lock (sway 1.7 draws the lock under it)" shows_discs HEADLESS-1
-as_wl_user wtype -s 300 a
-# A second after the key swayidle would start the saver again, over the
-# lock: the screenshot below is of the lock alone.
-kill $(own -x swayidle)
-wait_for 10 "the key to end the saver" ended "$saver"
-wait_for 10 "the lock on the screen once the saver went" red
-locked || fail "swaylock ended with the saver"
-note "a key ended the saver; swaylock's red is on the screen"
+if offers ext_session_lock_manager_v1; then
+  session_lock=1
+  wait_for 10 "the lock over the saver (ext-session-lock covers every layer surface)" red
+  # What it did in a span of time: nothing to wait for.
+  read -r ticks switches < <(activity)
+  sleep 3
+  read -r ticks_after switches_after < <(activity)
+  ticks=$((ticks_after - ticks)) switches=$((switches_after - switches))
+  alive "$saver" || fail "the saver ended under the lock: $(saver_said)"
+  # A timer of its own may wake it now and then; drawing, it wakes at every
+  # frame, some 200 times in 3 s.
+  ((ticks <= 2 && switches <= 30)) ||
+    fail "under the lock, where it gets no frames, the saver used $ticks CPU ticks and woke $switches times in 3 s"
+  note "$sway offers ext-session-lock, and swaylock locks with it: the lock covers the saver, which used $ticks CPU ticks and woke $switches times in 3 s under it"
+  because=" (sway gives the key to the lock: the saver has it from the compositor's idle notification)"
+else
+  session_lock=0
+  wait_for 10 "the saver's balls over the lock (swaylock's layer-shell surface, under the saver's)" shows_discs HEADLESS-1
+  note "$sway has no ext-session-lock: swaylock locks with a layer-shell surface and the input inhibitor, drawn under the saver"
+  because=
+fi
+key_at_lock "$because"
+note "a key typed at the lock ended the saver; swaylock's red was on the screen, and after the unlock the desktop"
 
 # before-sleep, with the README's own time to the lock.
 restart_sway "${line/timeout 300/timeout 1}"
@@ -114,11 +176,9 @@ sent=$(now_ms)
 wait_for 10 "before-sleep to start swaylock" locked
 note "before-sleep: swaylock runs $(($(now_ms) - sent)) ms after PrepareForSleep, the saver still showing"
 alive "$saver" || fail "the saver ended before a key"
-as_wl_user wtype -s 300 a
-# A second after the key swayidle would start the saver again, over the
-# lock: the screenshot below is of the lock alone.
-kill $(own -x swayidle)
-wait_for 10 "the key to end the saver" ended "$saver"
-wait_for 10 "the lock on the screen once the saver went" red
-note "a key ended the saver; the lock is on the screen"
+if ((session_lock)); then
+  wait_for 10 "the lock over the saver" red
+fi
+key_at_lock "$because"
+note "a key ended the saver; the lock was on the screen, and after the unlock the desktop"
 echo "PASS"

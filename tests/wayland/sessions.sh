@@ -12,8 +12,8 @@
 #     names, leave no lock file;
 #   - pidfd_open refused (old kernels, seccomp), three outputs: a key ends
 #     every output's process and the session, with 0;
-#   - 66 outputs, more than one wait of 64 descriptors could watch: each
-#     covered, and a key ends them all;
+#   - 64 outputs, past the 62 where a watching by one wait of 64
+#     descriptors broke: each covered, and a key ends them all;
 #   - SIGTERM, SIGINT and SIGHUP end it with 0 within a second at every
 #     stage: starting on a stopped compositor, running, running on a
 #     stopped compositor;
@@ -168,19 +168,22 @@ expect_exit "$PID" 0 10
 wait_for 10 "every output's process to end" none_left
 note "pidfd_open refused, three outputs: a key ends the session and every output's process, with 0"
 
-# More outputs than one wait of 64 descriptors watches.
-for ((i = 4; i <= 66; i++)); do
+# More outputs than one wait of 64 descriptors watches beside the
+# session's own: 64, the most that wlroots 0.18 gives (sway 1.10 aborts at
+# a 65th output, "Assertion 'scene_output->index < 64' failed"); sway 1.7
+# takes them too.
+for ((i = 4; i <= 64; i++)); do
   swaymsg_ create_output
   swaymsg_ output "HEADLESS-$i" mode 96x64 position "$((2560 + 96 * i))" 0
 done
 vw_start
-wait_for 120 "66 outputs' processes" processes_are 67
-for output in HEADLESS-2 HEADLESS-40 HEADLESS-66; do
+wait_for 120 "64 outputs' processes" processes_are 65
+for output in HEADLESS-2 HEADLESS-40 HEADLESS-64; do
   wait_for 60 "the saver on $output" lit "$output"
 done
 as_wl_user wtype -s 300 a
 expect_exit "$PID" 0 20
-wait_for 20 "66 outputs' processes to end" none_left
-note "66 outputs: each covered; a key ends all 67 processes"
+wait_for 20 "64 outputs' processes to end" none_left
+note "64 outputs: each covered; a key ends all 65 processes"
 
 echo "PASS"

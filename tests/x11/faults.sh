@@ -5,7 +5,7 @@ source "$(dirname "$0")/../lib.sh"
 now_ms() { date +%s%3N; }
 
 # The X server killed under a run: the process ends within a second with
-# -1 (255), whatever Xlib's or the library's own handlers would do.
+# -1 (255), whatever Xlib's or Allegro's own handlers would do.
 kill_server_under() {
   local what=$1
   start_xvfb 640x480x24

@@ -5,7 +5,7 @@ source "$(dirname "$0")/../lib.sh"
 start_xvfb 640x480x24
 
 # The frame loop never yields: without fair scheduling valgrind would
-# starve the library's input thread, and no key or pointer would arrive.
+# starve Allegro's input thread, and no key or pointer would arrive.
 memcheck=("$VALGRIND" --tool=memcheck --fair-sched=yes --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
   --show-leak-kinds=definite --track-origins=yes --suppressions="$SUPPRESSIONS")
 

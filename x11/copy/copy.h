@@ -4,7 +4,7 @@
 // device contexts that its painting and its hosted view hand out, each of
 // one window, and what a copy into that window sends.
 //
-// It calls Xlib, its shared-memory extension and the library's bitmaps,
+// It calls Xlib, its shared-memory extension and Allegro's bitmaps,
 // and nothing of the layer: the device context is its own type (the
 // layer's HDC points to one), and a failure comes back as a result for
 // the layer to report.

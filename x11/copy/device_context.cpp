@@ -39,7 +39,7 @@ namespace {
 constexpr size_t STAGING_BYTES = 4u << 20;
 
 // How the window last received a frame.
-enum class Shown {
+enum class Shown : std::uint8_t {
     // Nothing, or nothing since an exposure, a resize or another layout.
     Nothing,
     // Its pixels, now in the shadow.
@@ -83,7 +83,7 @@ struct DeviceContext {
     {
         staging.abandon();
         sprites.abandon();
-        (void)gc.release();
+        letGo(gc);
     }
 };
 

@@ -1,4 +1,4 @@
-// The library's 16-bit pixels as pixels of an X visual.
+// Allegro's 16-bit pixels as pixels of an X visual.
 
 #include "x11/copy/pixel_format.h"
 
@@ -48,7 +48,7 @@ unsigned long place(int value8, Channel channel)
     return static_cast<unsigned long>(value8 >> (8 - channel.bits)) << channel.shift;
 }
 
-// Every 16-bit pixel of the library's current layout as a pixel of one
+// Every 16-bit pixel of Allegro's current layout as a pixel of one
 // visual: one lookup a pixel. Rebuilt when the visual's masks or the layout
 // change; the common 8-8-8 visual needs no table at all.
 struct PixelTableState {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside the layer only: the library's 16-bit pixels as pixels of an X
+// Inside the layer only: Allegro's 16-bit pixels as pixels of an X
 // visual, for the copy into a window and for the full-screen mode's image.
 
 #include <X11/Xlib.h>
@@ -14,7 +14,7 @@
 // shifts only and no table.
 bool isDirectLayout(const Visual* visual);
 
-// Every 16-bit pixel of the library's current layout as a pixel of the
+// Every 16-bit pixel of Allegro's current layout as a pixel of the
 // visual, each channel widened or narrowed to the visual's; null when
 // there is no memory for the table.
 const std::uint32_t* pixelTableFor(const Visual* visual);

@@ -282,9 +282,9 @@ void ServerSprites::clear()
 void ServerSprites::abandon()
 {
     for (auto& entry : sprites_) {
-        (void)entry.second.image.release();
-        (void)entry.second.gc.release();
+        letGo(entry.second.image);
+        letGo(entry.second.gc);
     }
-    (void)scratch_.release();
+    letGo(scratch_);
     clear();
 }

@@ -1,8 +1,8 @@
-// Shared memory, the program's and the library's: the library's X11
+// Shared memory, the program's and Allegro's: Allegro's X11
 // full-screen driver makes its screen image a System V segment open to
 // every user (mode 0777) and removes it only when it closes the mode, so a
 // killed run left it behind for good. These two stand in front of the C
-// library's functions for the whole process, the library's calls included:
+// library's functions for the whole process, Allegro's calls included:
 // every private segment made here is readable and writable by its owner
 // only, and is marked for removal as soon as this process has attached it.
 // The X server attaches it afterwards all the same (Linux lets a marked

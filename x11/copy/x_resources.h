@@ -2,9 +2,10 @@
 
 // Inside the layer only: owners of what the copy into a window holds on
 // the server and in shared memory, each freed by its owner's end. A
-// resource whose display was lost is let go instead (abandon), since a
+// resource whose display was lost is let go instead (letGo), since a
 // request to free it could only fail inside Xlib; the server frees what
-// its gone client held.
+// its gone client held. A deleter holds the display it frees on, and one
+// whose display was lost holds none and sends nothing.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,7 +16,12 @@
 
 struct GcFree {
     Display* display;
-    void operator()(GC gc) const { XFreeGC(display, gc); }
+    void operator()(GC gc) const
+    {
+        if (display != nullptr) {
+            XFreeGC(display, gc);
+        }
+    }
 };
 using GcHandle = std::unique_ptr<std::remove_pointer_t<GC>, GcFree>;
 
@@ -42,9 +48,24 @@ struct XidFree {
     };
     Display* display = nullptr;
     void (*free)(Display*, XID) = nullptr;
-    void operator()(pointer resource) const { free(display, resource.id); }
+    void operator()(pointer resource) const
+    {
+        if (display != nullptr) {
+            free(display, resource.id);
+        }
+    }
 };
 using PixmapHandle = std::unique_ptr<XID, XidFree>;
+
+// Empties an owner of a resource on a display that was lost, with no
+// request. A GC's few bytes on this side stay until the process's end,
+// since Xlib gives them back only with the request that frees it.
+template <typename Handle>
+void letGo(Handle& handle)
+{
+    handle.get_deleter().display = nullptr;
+    handle.reset();
+}
 
 inline PixmapHandle makePixmap(Display* display, Drawable on, int width, int height, int depth)
 {
