@@ -61,17 +61,21 @@ swaymsg_ output HEADLESS-2 mode 800x600 position 1280 0
 # The guard that can't be taken: its name (the socket's device and inode,
 # and the user's id) held by another user, here root, where the user has no
 # /run/user folder of the system's: the name and the holder are said.
-read -r dev ino < <(stat -c '%d %i' "$WL_RUN/wayland-1")
-guard=$(printf 'velmora-wayland-%x-%x-%d' "$dev" "$ino" "$(id -u "$WL_USER")")
-python3 -c 'import socket, sys, time
+if [[ -d /run/user/$(id -u "$WL_USER") ]]; then
+  note "the guard is a lock file in /run/user/$(id -u "$WL_USER") here: no name to hold"
+else
+  read -r dev ino < <(stat -c '%d %i' "$WL_RUN/wayland-1")
+  guard=$(printf 'velmora-wayland-%x-%x-%d' "$dev" "$ino" "$(id -u "$WL_USER")")
+  python3 -c 'import socket, sys, time
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.bind("\0" + sys.argv[1]); s.listen(8); print("bound", flush=True); time.sleep(600)' "$guard" >"$E2E_TMP/squatter.log" 2>&1 &
-SQUATTER=$!
-E2E_PIDS+=("$SQUATTER")
-wait_for 10 "root to hold the guard's name" grep -q bound "$E2E_TMP/squatter.log"
-says 255 "the guard @$guard is held by another user (uid 0)" env WAYLAND_DISPLAY="$WL_RUN/wayland-1" "$VW"
-kill "$SQUATTER"
-wait "$SQUATTER" 2>/dev/null || true
+  SQUATTER=$!
+  E2E_PIDS+=("$SQUATTER")
+  wait_for 10 "root to hold the guard's name" grep -q bound "$E2E_TMP/squatter.log"
+  says 255 "the guard @$guard is held by another user (uid 0)" env WAYLAND_DISPLAY="$WL_RUN/wayland-1" "$VW"
+  kill "$SQUATTER"
+  wait "$SQUATTER" 2>/dev/null || true
+fi
 
 # Too few descriptors: covered, or one true line.
 covered() { lit HEADLESS-1 && lit HEADLESS-2; }

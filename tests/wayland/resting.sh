@@ -153,8 +153,13 @@ if command -v swayidle >/dev/null; then
   E2E_PIDS+=("$!")
 fi
 
-vw_start
-wait_for 60 "the saver to draw on $FIRST" drawing "$FIRST"
+# fresh_saver: a run of its own, drawing.
+fresh_saver() {
+  vw_start
+  wait_for 60 "the saver to draw on $FIRST" drawing_or_ended
+  alive "$PID" || fail "$COMPOSITOR: velmora-wayland ended before anything was done: $(cat "$E2E_TMP/vw.err")"
+}
+fresh_saver
 for case in "${calm[@]}"; do
   what=${case%%|*}
   if is_told "$what"; then
@@ -168,8 +173,7 @@ for case in "${calm[@]}"; do
     wait_for 10 "swayidle to see activity" grep -qx resumed "$E2E_TMP/witness.log"
     : >"$E2E_TMP/witness.log"
     note "$COMPOSITOR, $what: told as activity by the compositor (swayidle saw it too): 0"
-    vw_start
-    wait_for 60 "the saver to draw on $FIRST" drawing "$FIRST"
+    fresh_saver
     continue
   fi
   wait_for 30 "the saver to draw on $FIRST after $what" drawing_or_ended
@@ -180,12 +184,10 @@ for case in "${calm[@]}"; do
 done
 
 # A person's first input, each on a fresh run.
-saver_shows() { drawing "$FIRST"; }
 for input in "${INPUT[@]}"; do
   kill -TERM "$PID" 2>/dev/null || true
   expect_exit "$PID" 0 10
-  vw_start
-  wait_for 60 "the saver to show" saver_shows
+  fresh_saver
   # shellcheck disable=SC2086
   case $input in
     key) command=(wtype -s 300 a) ;;
