@@ -22,7 +22,8 @@
 # Quick and quiet when everything is already there.
 set -euo pipefail
 
-run_packages=(cmake g++ make pkgconf liballegro4-dev libx11-dev libxext-dev libwayland-dev wayland-protocols)
+run_packages=(cmake g++ make pkgconf liballegro4-dev libx11-dev libxext-dev libwayland-dev wayland-protocols
+  plasma-wayland-protocols)
 # A run without a display goes to a private Xvfb and leaves a screenshot.
 displayless_packages=(xvfb x11-utils xdotool imagemagick)
 test_packages=(
@@ -37,7 +38,14 @@ test_packages=(
 # as a second compositor (its session bus, its fake input's protocol, and
 # D-Bus from Python for its screenshots and a stand-in logind).
 wayland_test_packages=(sway swayidle swaylock grim wtype weston
-  kwin-wayland plasma-wayland-protocols dbus-daemon python3-dbus python3-gi)
+  kwin-wayland plasma-wayland-protocols dbus-daemon python3-dbus python3-gi wlr-randr)
+# labwc, a third compositor, from Debian 13 on (Debian 12 has none).
+release_packages() {
+  local VERSION_ID=
+  # shellcheck disable=SC1091
+  [[ -r /etc/os-release ]] && source /etc/os-release
+  [[ $VERSION_ID == 12 ]] || echo labwc
+}
 measure_packages=(xscreensaver-data xscreensaver-data-extra)
 other_release_packages=(mmdebstrap)
 windows_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 patch nsis)
@@ -83,9 +91,9 @@ packages_of() {
       fi
       ;;
     test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" \
-      "${wayland_test_packages[@]}" ;;
+      "${wayland_test_packages[@]}"; release_packages ;;
     measure) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}" \
-      "${wayland_test_packages[@]}" "${measure_packages[@]}" ;;
+      "${wayland_test_packages[@]}" "${measure_packages[@]}"; release_packages ;;
     windows) printf '%s\n' "${windows_packages[@]}" ;;
     other-release) printf '%s\n' "${other_release_packages[@]}" ;;
     *)
