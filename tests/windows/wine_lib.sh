@@ -10,8 +10,19 @@ now_ms() { date +%s%3N; }
 
 # The 64-bit loader itself: Debian's wine script picks the 32-bit one
 # whenever 32-bit Wine is installed too, and that cannot run this prefix.
-WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[[ -x $WINE64 ]] || fail "no wine64 (Debian's package wine64)"
+loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+[[ -x $loader ]] || fail "no wine64 (Debian's package wine64)"
+# Debian builds Wine without its preloader, which holds the addresses that
+# Windows programs expect before anything else can take them. Since Linux
+# 6.9 a program's heap starts anywhere in the gigabyte after the program,
+# and the loader's takes in the shared user data's fixed address
+# (0x7ffe0000) now and then: that start fails at once ("failed to map the
+# shared user data"). The loader, and every program it starts, runs
+# without address-space randomisation: its heap starts right after it, far
+# below.
+WINE64=$E2E_TMP/wine64
+printf '#!/bin/sh\nexec setarch -R %s "$@"\n' "$loader" >"$WINE64"
+chmod +x "$WINE64"
 
 start_xvfb 1024x768x24
 export WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
