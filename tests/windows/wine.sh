@@ -73,7 +73,16 @@ desktop_host=$(timeout 60 "$WINE64" velmora-test-host.exe desktop | tr -d '\r')
 [[ -n $desktop_host ]] || fail "the helper gave no desktop window"
 saver_start velmora.scr /p "$desktop_host"
 PREVIEW=$PID
-wait_for 60 "the preview's balls" shows_balls
+# The desktop alone is lit too, in one flat colour: the preview has
+# painted once the screen holds more colours than that (or it ended,
+# which is told as such).
+preview_or_ended() {
+  ! alive "$1" && return 0
+  screenshot "$E2E_TMP/probe.png" root 2>/dev/null || return 1
+  (($(colours "$E2E_TMP/probe.png") > 2))
+}
+wait_for 60 "the preview's balls" preview_or_ended "$PREVIEW"
+alive "$PREVIEW" || ended_early "$PREVIEW" "/p on the desktop window ended before it painted"
 n=$(most_discs root 6)
 shades=$(colours "$E2E_TMP/most.png")
 screenshot "$E2E_TMP/first.png"
@@ -96,7 +105,7 @@ convert "$E2E_TMP/most.png" -crop 640x480+0+0 +repage "$E2E_TMP/picture.png"
 inside=$(disc_count "$E2E_TMP/picture.png")
 shades=$(colours "$E2E_TMP/picture.png")
 note "/s: up to $n discs seen apart, $inside of them in the 640x480 picture, $shades colours"
-alive "$SAVER" || ended_early "/s ended while its discs were counted"
+alive "$SAVER" || ended_early "$SAVER" "/s ended while its discs were counted"
 ((n == 10 && inside == n)) || fail "/s shows $n discs ($inside in the picture), expected 10"
 ((shades >= 2 * n + 1)) || fail "/s shows $shades colours: no shading"
 wine_exit 30 255 velmora.scr /s

@@ -191,12 +191,12 @@ setting() {
 # The full-screen run: the picture sits at the virtual desktop's top-left.
 # full_screen starts one and sets SAVER.
 desktop_window() { xdotool search --name 'Wine desktop' | head -n1; }
-# ended_early WHAT: the failure of a full-screen run that ended before
-# its time, with why it ended.
+# ended_early PID WHAT: the failure of a run that ended before its time,
+# with why it ended.
 ended_early() {
   local rc=0
-  wait "$SAVER" || rc=$?
-  fail "$1: $(run_report "$SAVER" "$rc")"
+  wait "$1" || rc=$?
+  fail "$2: $(run_report "$1" "$rc")"
 }
 picture_or_ended() {
   ! alive "$1" && return 0
@@ -220,7 +220,7 @@ full_screen() {
   # up first: the run is in its frame loop once the picture's corner holds
   # shaded discs (or it ended, which is told as such).
   wait_for 60 "the full-screen picture" picture_or_ended "$SAVER"
-  alive "$SAVER" || ended_early "/s ended before it showed its picture"
+  alive "$SAVER" || ended_early "$SAVER" "/s ended before it showed its picture"
   desktop=$(desktop_window)
   [[ -n $desktop ]] || fail "no virtual desktop window"
   # Input reaches the desktop that has the focus, as a person's would,
