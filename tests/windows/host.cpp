@@ -22,12 +22,14 @@
 //     prints the number of the desktop window, a host window whose child
 //     Wine shows on the screen, so that the preview's pixels can be read.
 //   velmora-test-host run SCR [ARGS...]
-//     starts "SCR ARGS..." as the Screen Saver settings do, waits for its
-//     end and prints the exit code that Windows gives for it, which it
-//     ends with too. (Wine's server ends the loader of a program whose
-//     last thread has gone but which is still tearing itself down after
-//     half a second, with SIGKILL: its unix status then tells nothing of
-//     the program's code.)
+//     starts "SCR ARGS..." (the arguments joined by blanks) as the Screen
+//     Saver settings do, waits for its end and prints the exit code that
+//     Windows gives for it, which it ends with too. (Wine ends a
+//     program's other threads wherever they stand when it exits, and the
+//     native libraries' exit handlers that run after can wait on what one
+//     of them held; Wine's server ends a loader still tearing itself down
+//     half a second after the program's last thread with SIGKILL, and its
+//     unix status then tells nothing of the program's code.)
 //   velmora-test-host keep
 //     holds the desktop (see keep()) until it is ended.
 //   velmora-test-host box SCR REQUEST TEXT [space|colon]
