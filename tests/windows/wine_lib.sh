@@ -13,13 +13,13 @@ now_ms() { date +%s%3N; }
 loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [[ -x $loader ]] || fail "no wine64 (Debian's package wine64)"
 # Debian builds Wine without its preloader, which holds the addresses that
-# Windows programs expect before anything else can take them. Since Linux
-# 6.9 a program's heap starts anywhere in the gigabyte after the program,
-# and the loader's takes in the shared user data's fixed address
-# (0x7ffe0000) now and then: that start fails at once ("failed to map the
-# shared user data"). The loader, and every program it starts, runs
-# without address-space randomisation: its heap starts right after it, far
-# below.
+# Windows programs expect before anything else can take them. Recent
+# kernels start a program's heap anywhere in the gigabyte after the
+# program (older ones within 32 MB), and the loader's now and then takes in
+# the shared user data's fixed address (0x7ffe0000): that start fails at
+# once ("failed to map the shared user data"). The loader, and every
+# program it starts, runs without address-space randomisation: its heap
+# starts right after it, far below.
 WINE64=$E2E_TMP/wine64
 printf '#!/bin/sh\nexec setarch -R %s "$@"\n' "$loader" >"$WINE64"
 chmod +x "$WINE64"
