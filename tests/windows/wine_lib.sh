@@ -123,6 +123,12 @@ run_report() {
   echo "${said:-  (nothing)}"
   echo "the prefix's processes then:"
   prefix_processes
+  # Wine's desktop process and services, which the holder of the desktop
+  # started, write into its log.
+  if [[ -s $E2E_TMP/keep.log ]]; then
+    echo "the desktop holder's log:"
+    tr -d '\r' <"$E2E_TMP/keep.log" | grep -v ':fixme:' | tail -n 20
+  fi
 }
 
 # wine_ends PID CODE LIMIT: the run ends within LIMIT seconds with CODE
@@ -173,7 +179,7 @@ host_check() {
 # host.cpp) for the programs that follow, until release_desktop or the
 # next full_screen.
 hold_desktop() {
-  "$WINE64" velmora-test-host.exe keep >"$E2E_TMP/keep.log" 2>&1 &
+  WINEDEBUG=$RUN_DEBUG "$WINE64" velmora-test-host.exe keep >"$E2E_TMP/keep.log" 2>&1 &
   KEEPER=$!
   E2E_PIDS+=("$KEEPER")
   wait_for 60 "the helper to hold the desktop" grep -q '^# keep' "$E2E_TMP/keep.log"
