@@ -2,6 +2,7 @@
 // timer through the window system's message loop.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "scene/scene.h"

@@ -1,5 +1,6 @@
 // The full-screen run and the switch-away flag.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 

@@ -14,6 +14,7 @@ set(VELMORA_ALLEGRO_PATCHES
   ${CMAKE_CURRENT_LIST_DIR}/allegro/0001-directinput-plain-devices.patch
   ${CMAKE_CURRENT_LIST_DIR}/allegro/0002-window-thread-peek-remove.patch
   ${CMAKE_CURRENT_LIST_DIR}/allegro/0003-gdi-pointer-width.patch
+  ${CMAKE_CURRENT_LIST_DIR}/allegro/0004-full-screen-first-press.patch
 )
 set(patch_commands sh ${CMAKE_CURRENT_LIST_DIR}/allegro/apply-patches.sh ${VELMORA_ALLEGRO_PATCHES})
 
@@ -36,6 +37,9 @@ ExternalProject_Add(allegro_windows
   # Its own warnings are not ours: shown only when a step fails.
   LOG_CONFIGURE TRUE LOG_BUILD TRUE LOG_INSTALL TRUE LOG_PATCH TRUE LOG_OUTPUT_ON_FAILURE TRUE
 )
+# A patch added or changed applies to a tree built before it, and the
+# library is built again.
+ExternalProject_Add_StepDependencies(allegro_windows patch ${VELMORA_ALLEGRO_PATCHES})
 file(MAKE_DIRECTORY ${allegro_prefix}/install/include)
 
 add_library(velmora_allegro STATIC IMPORTED)

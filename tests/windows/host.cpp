@@ -21,6 +21,17 @@
 //   velmora-test-host desktop
 //     prints the number of the desktop window, a host window whose child
 //     Wine shows on the screen, so that the preview's pixels can be read.
+//   velmora-test-host run SCR [ARGS...]
+//     starts "SCR ARGS..." (the arguments joined by blanks) as the Screen
+//     Saver settings do, waits for its end and prints the exit code that
+//     Windows gives for it, which it ends with too. (Wine ends a
+//     program's other threads wherever they stand when it exits, and the
+//     native libraries' exit handlers that run after can wait on what one
+//     of them held; Wine's server ends a loader still tearing itself down
+//     half a second after the program's last thread with SIGKILL, and its
+//     unix status then tells nothing of the program's code.)
+//   velmora-test-host keep
+//     holds the desktop (see keep()) until it is ended.
 //   velmora-test-host box SCR REQUEST TEXT [space|colon]
 //     starts "SCR REQUEST" (with an owner window of ours appended after a
 //     blank or a colon when asked), finds the box titled "Velmora", checks
@@ -30,11 +41,14 @@
 //
 // Each check prints one line; the exit status is 0 when all held, 1 when
 // one failed (its line says which, with the system's error where there is
-// one). The helper's first line names what it was asked.
+// one). The helper's first line names its process and what it was asked;
+// each saver it starts is named by its process too, as in Wine's messages
+// (hex, with WINEDEBUG's +pid).
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +120,13 @@ bool startSaver(const std::string& commandLine, PROCESS_INFORMATION* process)
     startup.cb = sizeof startup;
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process) != 0;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process)) {
+        return false;
+    }
+    // Not a check's line: the log's, for what went wrong around it.
+    std::printf("started %s as process %04lx\n", commandLine.c_str(), static_cast<unsigned long>(process->dwProcessId));
+    std::fflush(stdout);
+    return true;
 }
 
 // Waits up to ms for the process to end; its exit code, or -2 if it did not.
@@ -200,10 +220,15 @@ int gone(const char* scr, int rounds)
             DestroyWindow(host);
             const long code = waitForExit(process, 1000);
             const DWORD took = GetTickCount() - called;
+            // Where the helper stood when something ended it, in its log.
+            std::printf("gone: round %d at %d ms: code %ld, %lu ms after the call\n", round + 1, delay, code,
+                        static_cast<unsigned long>(took));
+            std::fflush(stdout);
             if (code == -2 || (code != 0 && code != -1) || took > 1000) {
                 TerminateProcess(process.hProcess, 1);
-                std::printf("# host gone at %d ms (round %d): the saver %s %lu ms after the call, code %ld\n", delay,
-                            round + 1, code == -2 ? "still ran" : "ended", static_cast<unsigned long>(took), code);
+                std::printf("# host gone at %d ms (round %d): the saver (process %04lx) %s %lu ms after the call, "
+                            "code %ld\n", delay, round + 1, static_cast<unsigned long>(process.dwProcessId),
+                            code == -2 ? "still ran" : "ended", static_cast<unsigned long>(took), code);
                 return fail("a preview whose host went early did not end within a second, with 0 or -1");
             }
             ++ended[code == 0 ? 0 : 1];
@@ -214,6 +239,42 @@ int gone(const char* scr, int rounds)
     }
     std::printf("# host gone at 0-300 ms, %d rounds: every preview ended, %d with 0, %d with -1 (its size unread), "
                 "at most %d ms after the call\n", rounds, ended[0], ended[1], worst);
+    return 0;
+}
+
+int run(int argc, char** argv)
+{
+    std::string commandLine = std::string("\"") + argv[0] + "\"";
+    for (int i = 1; i < argc; ++i) {
+        commandLine += std::string(" ") + argv[i];
+    }
+    PROCESS_INFORMATION process;
+    const DWORD started = GetTickCount();
+    if (!startSaver(commandLine, &process)) {
+        return failCall("CreateProcess");
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    std::printf("# run: process %04lx ended with %ld after %lu ms\n", static_cast<unsigned long>(process.dwProcessId),
+                static_cast<long>(code), static_cast<unsigned long>(GetTickCount() - started));
+    std::fflush(stdout);
+    return static_cast<int>(code);
+}
+
+// Wine closes a desktop a second after the last program on it has ended
+// (a person's desktop on Windows stays while they are logged on); a
+// program that starts at that moment is let onto the desktop that is
+// closing, and its windows go with it. Holding the desktop from the start
+// keeps it there for every program of the test.
+int keep()
+{
+    // The desktop's window is there from now on, and with it Wine's
+    // desktop process.
+    std::printf("# keep: desktop window %llu\n",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(GetDesktopWindow())));
+    std::fflush(stdout);
+    Sleep(INFINITE);
     return 0;
 }
 
@@ -347,7 +408,7 @@ int main(int argc, char** argv)
     // First, so that a log with nothing more says the helper never got
     // past its start (desktop's output is the number alone).
     if (argc < 2 || std::strcmp(argv[1], "desktop") != 0) {
-        std::printf("velmora-test-host:");
+        std::printf("velmora-test-host (process %04lx):", static_cast<unsigned long>(GetCurrentProcessId()));
         for (int i = 1; i < argc; ++i) {
             std::printf(" '%s'", argv[i]);
         }
@@ -367,11 +428,17 @@ int main(int argc, char** argv)
         std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(GetDesktopWindow())));
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "run") == 0) {
+        return run(argc - 2, argv + 2);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "keep") == 0) {
+        return keep();
+    }
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "box") == 0) {
         return box(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     }
     std::fprintf(stderr,
                  "usage: velmora-test-host preview SCR space|colon | gone SCR ROUNDS | line SCR | desktop |"
-                 " box SCR REQUEST TEXT [space|colon]\n");
+                 " run SCR [ARGS...] | keep | box SCR REQUEST TEXT [space|colon]\n");
     return 2;
 }

@@ -18,6 +18,7 @@
 #     click each end it with 0.
 #   wine.sh BUILD_DIR    (velmora.scr and velmora-test-host.exe)
 source "$(dirname "$0")/wine_lib.sh"
+hold_desktop
 
 # Nothing else: no request, or one it does not know.
 for request in "" /x -b ' '; do
@@ -47,10 +48,13 @@ done
 wine_exit 60 255 velmora.scr /s
 note "/s without a virtual desktop: 255"
 
-# Wine's virtual desktop, which can take the 640 x 480 mode.
+# Wine's virtual desktop, which can take the 640 x 480 mode: a desktop
+# made after the setting, once the prefix's programs have ended.
+release_desktop
 setting 'HKCU\Software\Wine\Explorer' Desktop Default
 setting 'HKCU\Software\Wine\Explorer\Desktops' Default 1024x768
 timeout 60 wineserver -w || true
+hold_desktop
 
 # The preview inside a host window, as the control panel gives it.
 for form in space colon; do
@@ -67,9 +71,18 @@ host_check gone velmora.scr 2
 # window (taskkill's WM_CLOSE) ends the run with 0.
 desktop_host=$(timeout 60 "$WINE64" velmora-test-host.exe desktop | tr -d '\r')
 [[ -n $desktop_host ]] || fail "the helper gave no desktop window"
-wine_start velmora.scr /p "$desktop_host"
+saver_start velmora.scr /p "$desktop_host"
 PREVIEW=$PID
-wait_for 60 "the preview's balls" shows_balls
+# The desktop alone is lit too, in one flat colour: the preview has
+# painted once the screen holds more colours than that (or it ended,
+# which is told as such).
+preview_or_ended() {
+  ! alive "$1" && return 0
+  screenshot "$E2E_TMP/probe.png" root 2>/dev/null || return 1
+  (($(colours "$E2E_TMP/probe.png") > 2))
+}
+wait_for 60 "the preview's balls" preview_or_ended "$PREVIEW"
+alive "$PREVIEW" || ended_early "$PREVIEW" "/p on the desktop window ended before it painted"
 n=$(most_discs root 6)
 shades=$(colours "$E2E_TMP/most.png")
 screenshot "$E2E_TMP/first.png"
@@ -92,7 +105,7 @@ convert "$E2E_TMP/most.png" -crop 640x480+0+0 +repage "$E2E_TMP/picture.png"
 inside=$(disc_count "$E2E_TMP/picture.png")
 shades=$(colours "$E2E_TMP/picture.png")
 note "/s: up to $n discs seen apart, $inside of them in the 640x480 picture, $shades colours"
-alive "$SAVER" || fail "/s ended while its discs were counted: $(saver_said)"
+alive "$SAVER" || ended_early "$SAVER" "/s ended while its discs were counted"
 ((n == 10 && inside == n)) || fail "/s shows $n discs ($inside in the picture), expected 10"
 ((shades >= 2 * n + 1)) || fail "/s shows $shades colours: no shading"
 wine_exit 30 255 velmora.scr /s

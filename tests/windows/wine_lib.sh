@@ -10,8 +10,19 @@ now_ms() { date +%s%3N; }
 
 # The 64-bit loader itself: Debian's wine script picks the 32-bit one
 # whenever 32-bit Wine is installed too, and that cannot run this prefix.
-WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[[ -x $WINE64 ]] || fail "no wine64 (Debian's package wine64)"
+loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+[[ -x $loader ]] || fail "no wine64 (Debian's package wine64)"
+# Debian builds Wine without its preloader, which holds the addresses that
+# Windows programs expect before anything else can take them. Recent
+# kernels start a program's heap anywhere in the gigabyte after the
+# program (older ones within 32 MB), and the loader's now and then takes in
+# the shared user data's fixed address (0x7ffe0000): that start fails at
+# once ("failed to map the shared user data"). The loader, and every
+# program it starts, runs without address-space randomisation: its heap
+# starts right after it, far below.
+WINE64=$E2E_TMP/wine64
+printf '#!/bin/sh\nexec setarch -R %s "$@"\n' "$loader" >"$WINE64"
+chmod +x "$WINE64"
 
 start_xvfb 1024x768x24
 export WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -56,41 +67,102 @@ backtrace() {
   return 0
 }
 
-# The saver in the background; sets PID (of wine, whose status is the
-# program's).
+# What Wine says in the runs that the tests read: its errors and each
+# program's OutputDebugString (where the saver says why it refused a run),
+# every line with the Windows process it came from (as the helper names
+# them).
+RUN_DEBUG=+pid,err+all,warn+seh
+
+# A Windows program in the background; sets PID (of wine, whose status is
+# the program's). Each run has a log of its own, ${LOG[PID]}, and its start
+# in ms, ${STARTED[PID]}: a second saver starts while the first still
+# writes.
+declare -A LOG=() STARTED=()
+RUNS=0
 wine_start() {
-  "$WINE64" "$@" >"$E2E_TMP/wine.log" 2>&1 &
+  local log=$E2E_TMP/wine.$((RUNS += 1)).log
+  "$WINE64" "$@" >"$log" 2>&1 &
   PID=$!
   E2E_PIDS+=("$PID")
+  LOG[$PID]=$log
+  STARTED[$PID]=$(now_ms)
 }
 
-# wine_ends PID CODE LIMIT: the run ends within LIMIT seconds with CODE;
-# one that does not is shown in a backtrace while it still hangs, then
-# ended.
+# saver_start [PROGRAM] ARGS...: the saver started by the helper's run, as
+# the Screen Saver settings start it; the helper prints the exit code that
+# Windows gives for it. Sets PID, of the helper, which ends with the saver.
+saver_start() { WINEDEBUG=$RUN_DEBUG wine_start velmora-test-host.exe run "$@"; }
+
+# Where the pointer stood and which window had the input focus, now.
+pointer_state() {
+  echo "pointer at $(xdotool getmouselocation 2>/dev/null || echo '(unknown)'), focus on window $(xdotool getwindowfocus 2>/dev/null || echo '(none)')"
+}
+
+# run_report PID RC: why the run PID, which ended with unix status RC,
+# ended so: the code Windows gave it, the pointer, what Wine said, which
+# process an X error ended; and the prefix's processes.
+run_report() {
+  local pid=$1 rc=$2 log=${LOG[$1]} windows said
+  windows=$(tr -d '\r' <"$log" | sed -n 's/^# run: process \([0-9a-f]*\) ended with \(-\?[0-9]*\) .*/process \1 with \2/p')
+  echo -n "after $(($(now_ms) - STARTED[$pid])) ms; the loader's status $rc"
+  ((rc == 137)) && echo -n " (SIGKILL: Wine's server sends it to a program still tearing down half a second after its last thread)"
+  echo "; Windows' exit code: ${windows:-none printed}; $(pointer_state)"
+  if grep -q 'X Error of failed request' "$log"; then
+    # Xlib's default handler ends a process with 1 on an X error; Wine
+    # then gives 0 for a program that ended without a word.
+    if [[ -n $windows ]]; then
+      echo "an X error ended a process while the helper ran on: the saver, or another that shares the log"
+    elif ((rc == 1)) && ! grep -q '^FAIL' "$log"; then
+      echo "an X error ended the program this test started itself (status 1 and no word of its own)"
+    else
+      echo "an X error ended a process that shares the log"
+    fi
+  fi
+  said=$(tr -d '\r' <"$log" | grep -v ':fixme:' | tail -n 40)
+  echo "Wine and the program said:"
+  echo "${said:-  (nothing)}"
+  echo "the prefix's processes then:"
+  prefix_processes
+  # Wine's desktop process and services, which the holder of the desktop
+  # started, write into its log.
+  if [[ -s $E2E_TMP/keep.log ]]; then
+    echo "the desktop holder's log:"
+    tr -d '\r' <"$E2E_TMP/keep.log" | grep -v ':fixme:' | tail -n 20
+  fi
+}
+
+# wine_ends PID CODE LIMIT: the run ends within LIMIT seconds with CODE
+# (the code Windows gives it, where the helper printed one), and no X
+# error ended any process; one that does not end is shown in a backtrace
+# while it still hangs, then ended.
 wine_ends() {
-  local pid=$1 code=$2 deadline=$((SECONDS + $3)) rc=0
+  local pid=$1 code=$2 deadline=$((SECONDS + $3)) rc=0 got log=${LOG[$1]}
   while alive "$pid"; do
     if ((SECONDS >= deadline)); then
+      local state
+      state=$(pointer_state)
       backtrace
       kill -9 "$pid" 2>/dev/null || true
-      fail "the saver did not end within $3 s"
+      fail "the saver did not end within $3 s; $state; Wine and the program said:
+$(tr -d '\r' <"$log" | grep -v ':fixme:' | tail -n 40)"
     fi
     sleep 0.05
   done
   wait "$pid" || rc=$?
-  if [[ $rc != "$code" ]]; then
-    # Wine's own errors, where the program never got to say anything.
-    fail "exit code $rc, expected $code; it said: '$(cat "$E2E_TMP/wine.log")'; the prefix's processes then:
-$(prefix_processes)"
+  got=$(tr -d '\r' <"$log" | sed -n 's/^# run: process [0-9a-f]* ended with \(-\?[0-9]*\) .*/\1/p')
+  # As a unix status: -1 is 255.
+  [[ -n $got ]] && got=$((got & 255)) || got=$rc
+  if [[ $got != "$code" ]] || grep -q 'X Error of failed request' "$log"; then
+    fail "exit code $got, expected $code, $(run_report "$pid" "$rc")"
   fi
 }
 
-# wine_exit LIMIT CODE ARGS...: the program, run to its end, ends within
+# wine_exit LIMIT CODE ARGS...: the saver, run to its end, ends within
 # LIMIT seconds with CODE.
 wine_exit() {
   local limit=$1 code=$2
   shift 2
-  wine_start "$@"
+  saver_start "$@"
   wine_ends "$PID" "$code" "$limit"
 }
 
@@ -98,9 +170,23 @@ wine_exit() {
 # checked; one that hangs is shown in a backtrace. Wine's own errors go
 # into its log too, for a helper that fails before it can say why.
 host_check() {
-  WINEDEBUG=err+all wine_start velmora-test-host.exe "$@"
+  WINEDEBUG=$RUN_DEBUG wine_start velmora-test-host.exe "$@"
   wine_ends "$PID" 0 60
-  grep '^#' "$E2E_TMP/wine.log" || true
+  grep '^#' "${LOG[$PID]}" || true
+}
+
+# hold_desktop: the helper's keep, which holds the prefix's desktop (see
+# host.cpp) for the programs that follow, until release_desktop or the
+# next full_screen.
+hold_desktop() {
+  WINEDEBUG=$RUN_DEBUG "$WINE64" velmora-test-host.exe keep >"$E2E_TMP/keep.log" 2>&1 &
+  KEEPER=$!
+  E2E_PIDS+=("$KEEPER")
+  wait_for 60 "the helper to hold the desktop" grep -q '^# keep' "$E2E_TMP/keep.log"
+}
+release_desktop() {
+  kill -9 "$KEEPER" 2>/dev/null || true
+  wait "$KEEPER" 2>/dev/null || true
 }
 
 # setting KEY NAME VALUE: a value of the prefix's registry.
@@ -111,8 +197,13 @@ setting() {
 # The full-screen run: the picture sits at the virtual desktop's top-left.
 # full_screen starts one and sets SAVER.
 desktop_window() { xdotool search --name 'Wine desktop' | head -n1; }
-# The last lines the run printed, for a failure's message.
-saver_said() { tr -d '\r' <"$E2E_TMP/wine.log" | tail -n 3; }
+# ended_early PID WHAT: the failure of a run that ended before its time,
+# with why it ended.
+ended_early() {
+  local rc=0
+  wait "$1" || rc=$?
+  fail "$2: $(run_report "$1" "$rc")"
+}
 picture_or_ended() {
   ! alive "$1" && return 0
   screenshot "$E2E_TMP/probe.png" root 2>/dev/null || return 1
@@ -129,13 +220,13 @@ full_screen() {
   # From anywhere else, that jump sometimes reaches the run as its first
   # movement, and it ends at once.
   xdotool mousemove 320 240
-  wine_start "${1:-velmora.scr}" /s
+  saver_start "${1:-velmora.scr}" /s
   SAVER=$PID
   # The virtual desktop alone is lit too, in one flat colour, and comes
   # up first: the run is in its frame loop once the picture's corner holds
   # shaded discs (or it ended, which is told as such).
   wait_for 60 "the full-screen picture" picture_or_ended "$SAVER"
-  alive "$SAVER" || fail "/s ended before it showed its picture: $(saver_said)"
+  alive "$SAVER" || ended_early "$SAVER" "/s ended before it showed its picture"
   desktop=$(desktop_window)
   [[ -n $desktop ]] || fail "no virtual desktop window"
   # Input reaches the desktop that has the focus, as a person's would,
