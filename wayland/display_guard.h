@@ -9,9 +9,10 @@
 // root: nobody can put anything there first), else a name in the kernel's
 // abstract socket namespace, whose holder is checked to be this user.
 
+#include <cstdint>
 #include <string>
 
-enum class GuardTaken {
+enum class GuardTaken : std::uint8_t {
     Taken,
     // Another session of this user holds it.
     Held,
