@@ -130,13 +130,13 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
     // the bitmap's pixels is a whole number of them.
     const int whole = geometry.wholeScale;
     const bool spritesExact = whole > 0 && scale % whole == 0;
-    if (!watchDrawing(bitmap) && pixels_) {
-        pixels_->forget();
-    }
+    // Watched from the run's start (watchHostedFrames); a bitmap whose watch
+    // starts here counts as changed everywhere.
+    watchDrawing(bitmap);
     if (!spritesExact) {
-        // The pixels are read: a frame of sprites waits to be drawn into
-        // them until something reads them, and this read puts it there.
-        getpixel(bitmap, 0, 0);
+        // The pixel path reads the rows: a frame of sprites is drawn into
+        // them first.
+        settleDrawing(bitmap);
     }
     const Damage damage = takeDamage(bitmap);
     try {
