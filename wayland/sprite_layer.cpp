@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 #include <allegro.h>
 #include <wayland-client.h>
 
 #include "frames/pixels.h"
+#include "frames/sprite_pixels.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/globals.h"
 #include "wayland/pixel_layer.h"
@@ -21,22 +21,13 @@ namespace {
 
 // The image's pixels from column dx and row dy on, enlarged in whole
 // pixels; its mask colour transparent, the rest opaque.
-void fillImage(ShmBuffer& buffer, const std::vector<std::uint16_t>& kept, int width, int height, int dx, int dy,
-               int scale, std::uint32_t mask)
+void fillImage(ShmBuffer& buffer, const SpritePixels& kept, int dx, int dy, int scale, std::uint16_t mask)
 {
-    std::uint32_t* pixels = buffer.pixels();
-    const int stride = buffer.stride();
-    const int columns = width - dx;
-    for (int y = dy; y < height; ++y) {
-        std::uint32_t* out = pixels + static_cast<std::size_t>(y - dy) * scale * stride;
-        const std::uint16_t* in = &kept[static_cast<std::size_t>(y) * width];
-        for (int x = dx; x < width; ++x) {
-            const std::uint32_t value = in[x] == mask ? 0u : 0xff000000u | expand565(in[x]);
-            std::fill_n(out + static_cast<std::size_t>(x - dx) * scale, scale, value);
-        }
-        for (int k = 1; k < scale; ++k) {
-            std::memcpy(out + static_cast<std::size_t>(k) * stride, out, static_cast<std::size_t>(columns) * scale * 4);
-        }
+    const Widening widening = {nullptr, 0xff000000u, true, mask};
+    const auto stride = static_cast<std::size_t>(buffer.stride());
+    for (int y = dy; y < kept.height(); ++y) {
+        std::uint32_t* out = buffer.pixels() + static_cast<std::size_t>(y - dy) * scale * stride;
+        enlargeRowBlock32(widening, kept.row(y) + dx, kept.width() - dx, scale, out, stride);
     }
 }
 
@@ -47,10 +38,8 @@ constexpr std::size_t MAX_CUTS = 4;
 struct SpriteLayer::Sprite {
     // The sprite's own pixels when its image was made: a ball that reuses
     // a gone ball's bitmap gets an image of its own.
-    std::vector<std::uint16_t> kept;
-    int width = 0;
-    int height = 0;
-    std::uint32_t mask = 0;
+    SpritePixels kept;
+    std::uint16_t mask = 0;
     ShmBuffer buffer;
     // The image without its first dx columns and dy rows, for a ball that
     // the left or top edge cuts: a crop that starts inside a buffer is
@@ -86,20 +75,6 @@ struct SpriteLayer::Sprite {
         if (surface) {
             wl_surface_destroy(surface);
         }
-    }
-
-    bool same(const BITMAP* sprite) const
-    {
-        if (sprite->w != width || sprite->h != height) {
-            return false;
-        }
-        for (int y0 = 0; y0 < height; ++y0) {
-            if (std::memcmp(row565(sprite, y0), &kept[static_cast<std::size_t>(y0) * width],
-                            static_cast<std::size_t>(width) * 2) != 0) {
-                return false;
-            }
-        }
-        return true;
     }
 };
 
@@ -161,25 +136,19 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
 SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* failed)
 {
     auto found = sprites_.find(drawn.sprite);
-    if (found != sprites_.end() && found->second->same(drawn.sprite)) {
+    if (found != sprites_.end() && found->second->kept.same(drawn.sprite)) {
         return found->second.get();
     }
     const BITMAP* image = drawn.sprite;
     auto sprite = std::make_unique<Sprite>();
-    sprite->width = image->w;
-    sprite->height = image->h;
-    sprite->kept.resize(static_cast<std::size_t>(image->w) * image->h);
-    for (int y = 0; y < image->h; ++y) {
-        std::memcpy(&sprite->kept[static_cast<std::size_t>(y) * image->w], row565(image, y),
-                    static_cast<std::size_t>(image->w) * 2);
-    }
+    sprite->kept.keep(image);
     const int scale = scale_;
-    sprite->mask = static_cast<std::uint32_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
+    sprite->mask = static_cast<std::uint16_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
     if (!sprite->buffer.create(globals_, image->w * scale, image->h * scale, WL_SHM_FORMAT_ARGB8888)) {
         *failed = true;
         return nullptr;
     }
-    fillImage(sprite->buffer, sprite->kept, image->w, image->h, 0, 0, scale, sprite->mask);
+    fillImage(sprite->buffer, sprite->kept, 0, 0, scale, sprite->mask);
     sprite->surface = wl_compositor_create_surface(globals_.compositor);
     sprite->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, sprite->surface, parent_);
     sprite->viewport = wp_viewporter_get_viewport(globals_.viewporter, sprite->surface);
@@ -205,11 +174,11 @@ ShmBuffer* SpriteLayer::cutOf(Sprite& sprite, int dx, int dy)
     auto cut = std::make_unique<Sprite::Cut>();
     cut->dx = dx;
     cut->dy = dy;
-    if (!cut->buffer.create(globals_, (sprite.width - dx) * scale_, (sprite.height - dy) * scale_,
+    if (!cut->buffer.create(globals_, (sprite.kept.width() - dx) * scale_, (sprite.kept.height() - dy) * scale_,
                             WL_SHM_FORMAT_ARGB8888)) {
         return nullptr;
     }
-    fillImage(cut->buffer, sprite.kept, sprite.width, sprite.height, dx, dy, scale_, sprite.mask);
+    fillImage(cut->buffer, sprite.kept, dx, dy, scale_, sprite.mask);
     cuts.push_back(std::move(cut));
     // The oldest goes, unless it is the one shown.
     if (cuts.size() > MAX_CUTS) {
@@ -244,8 +213,8 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
         // What of it lies within the bitmap, which clips it.
         const int left = std::max(0, drawn.x);
         const int top = std::max(0, drawn.y);
-        const int right = std::min(width, drawn.x + sprite->width);
-        const int bottom = std::min(height, drawn.y + sprite->height);
+        const int right = std::min(width, drawn.x + sprite->kept.width());
+        const int bottom = std::min(height, drawn.y + sprite->kept.height());
         if (left >= right || top >= bottom) {
             if (sprite->shown) {
                 wl_surface_attach(sprite->surface, nullptr, 0, 0);
@@ -266,7 +235,7 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
             return changed;
         }
         // Cut at the right or bottom: the part from the corner.
-        const bool whole = right - left == sprite->width - dx && bottom - top == sprite->height - dy;
+        const bool whole = right - left == sprite->kept.width() - dx && bottom - top == sprite->kept.height() - dy;
         const int cropWidth = whole ? -1 : (right - left) * scale / outputScale;
         const int cropHeight = whole ? -1 : (bottom - top) * scale / outputScale;
         bool commit = false;
