@@ -188,16 +188,136 @@ ShmBuffer* SpriteLayer::cutOf(Sprite& sprite, int dx, int dy)
     return &cuts.back()->buffer;
 }
 
+// Where a sprite shows on the parent surface, which the bitmap's edges
+// clip, in surface pixels: its corner, the columns and rows of its image
+// that the left and top edges cut (in bitmap pixels), and the part of the
+// image shown from its corner (all of it: -1).
+struct SpriteLayer::Place {
+    bool shows;
+    int x;
+    int y;
+    int dx;
+    int dy;
+    int cropWidth;
+    int cropHeight;
+};
+
+SpriteLayer::Place SpriteLayer::placeOf(const SpriteDrawn& drawn, const Sprite& sprite, int width, int height) const
+{
+    const int spriteWidth = sprite.kept.width();
+    const int spriteHeight = sprite.kept.height();
+    const int left = std::max(0, drawn.x);
+    const int top = std::max(0, drawn.y);
+    const int right = std::min(width, drawn.x + spriteWidth);
+    const int bottom = std::min(height, drawn.y + spriteHeight);
+    if (left >= right || top >= bottom) {
+        return Place{false, 0, 0, 0, 0, -1, -1};
+    }
+    // Each bitmap pixel is scale / outputScale surface pixels, a whole
+    // number of them on the sprite path.
+    const int scale = scale_;
+    const int outputScale = geometry_.wholeScale;
+    // Cut at the left or top: an image that starts where it shows.
+    const int dx = left - drawn.x;
+    const int dy = top - drawn.y;
+    // Cut at the right or bottom: the part from the corner.
+    const bool whole = right - left == spriteWidth - dx && bottom - top == spriteHeight - dy;
+    return Place{true,
+                 left * scale / outputScale,
+                 top * scale / outputScale,
+                 dx,
+                 dy,
+                 whole ? -1 : (right - left) * scale / outputScale,
+                 whole ? -1 : (bottom - top) * scale / outputScale};
+}
+
+bool SpriteLayer::apply(Sprite& sprite, const Place& place, bool* failed)
+{
+    if (!place.shows) {
+        if (!sprite.shown) {
+            return false;
+        }
+        wl_surface_attach(sprite.surface, nullptr, 0, 0);
+        wl_surface_commit(sprite.surface);
+        sprite.shown = nullptr;
+        return true;
+    }
+    ShmBuffer* buffer = place.dx == 0 && place.dy == 0 ? &sprite.buffer : cutOf(sprite, place.dx, place.dy);
+    if (!buffer) {
+        *failed = true;
+        return false;
+    }
+    bool commit = false;
+    if (buffer->buffer() != sprite.shown) {
+        wl_surface_attach(sprite.surface, buffer->buffer(), 0, 0);
+        wl_surface_damage_buffer(sprite.surface, 0, 0, buffer->width(), buffer->height());
+        sprite.shown = buffer->buffer();
+        commit = true;
+    }
+    if (place.cropWidth != sprite.cropWidth || place.cropHeight != sprite.cropHeight) {
+        if (place.cropWidth < 0) {
+            wp_viewport_set_source(sprite.viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                   wl_fixed_from_int(-1), wl_fixed_from_int(-1));
+            wp_viewport_set_destination(sprite.viewport, -1, -1);
+        } else {
+            wp_viewport_set_source(sprite.viewport, 0, 0, wl_fixed_from_int(place.cropWidth),
+                                   wl_fixed_from_int(place.cropHeight));
+            wp_viewport_set_destination(sprite.viewport, place.cropWidth, place.cropHeight);
+        }
+        sprite.cropWidth = place.cropWidth;
+        sprite.cropHeight = place.cropHeight;
+        // A new crop of the same buffer is new content where it shows:
+        // without damage a compositor may keep the old crop's pixels.
+        wl_surface_damage_buffer(sprite.surface, 0, 0, buffer->width(), buffer->height());
+        commit = true;
+    }
+    if (commit) {
+        wl_surface_commit(sprite.surface);
+    }
+    if (place.x == sprite.x && place.y == sprite.y) {
+        return commit;
+    }
+    wl_subsurface_set_position(sprite.subsurface, place.x, place.y);
+    sprite.x = place.x;
+    sprite.y = place.y;
+    return true;
+}
+
+bool SpriteLayer::dropUnseen()
+{
+    bool dropped = false;
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (!it->second->seen) {
+            it = sprites_.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
+bool SpriteLayer::restack(std::vector<Sprite*> order)
+{
+    if (order == order_) {
+        return false;
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        wl_subsurface_place_above(order[i]->subsurface, i == 0 ? parent_ : order[i - 1]->surface);
+    }
+    order_ = std::move(order);
+    return true;
+}
+
 bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool* failed)
 {
-    bool changed = false;
     for (auto& entry : sprites_) {
         entry.second->seen = false;
     }
+    // Later drawn, higher stacked: the oldest ball on top, as drawn.
     std::vector<Sprite*> order;
     order.reserve(static_cast<std::size_t>(damage.spriteCount));
-    const int scale = scale_;
-    const int outputScale = geometry_.wholeScale;
+    bool changed = false;
     for (int i = 0; i < damage.spriteCount; ++i) {
         const SpriteDrawn& drawn = damage.sprites[i];
         Sprite* sprite = spriteFor(drawn, failed);
@@ -210,85 +330,12 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
         }
         sprite->seen = true;
         order.push_back(sprite);
-        // What of it lies within the bitmap, which clips it.
-        const int left = std::max(0, drawn.x);
-        const int top = std::max(0, drawn.y);
-        const int right = std::min(width, drawn.x + sprite->kept.width());
-        const int bottom = std::min(height, drawn.y + sprite->kept.height());
-        if (left >= right || top >= bottom) {
-            if (sprite->shown) {
-                wl_surface_attach(sprite->surface, nullptr, 0, 0);
-                wl_surface_commit(sprite->surface);
-                sprite->shown = nullptr;
-                changed = true;
-            }
-            continue;
-        }
-        const int x = left * scale / outputScale;
-        const int y = top * scale / outputScale;
-        // Cut at the left or top: an image that starts where it shows.
-        const int dx = left - drawn.x;
-        const int dy = top - drawn.y;
-        ShmBuffer* buffer = dx == 0 && dy == 0 ? &sprite->buffer : cutOf(*sprite, dx, dy);
-        if (!buffer) {
-            *failed = true;
+        changed = apply(*sprite, placeOf(drawn, *sprite, width, height), failed) || changed;
+        if (*failed) {
             return changed;
-        }
-        // Cut at the right or bottom: the part from the corner.
-        const bool whole = right - left == sprite->kept.width() - dx && bottom - top == sprite->kept.height() - dy;
-        const int cropWidth = whole ? -1 : (right - left) * scale / outputScale;
-        const int cropHeight = whole ? -1 : (bottom - top) * scale / outputScale;
-        bool commit = false;
-        if (buffer->buffer() != sprite->shown) {
-            wl_surface_attach(sprite->surface, buffer->buffer(), 0, 0);
-            wl_surface_damage_buffer(sprite->surface, 0, 0, buffer->width(), buffer->height());
-            sprite->shown = buffer->buffer();
-            commit = true;
-        }
-        if (cropWidth != sprite->cropWidth || cropHeight != sprite->cropHeight) {
-            if (whole) {
-                wp_viewport_set_source(sprite->viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
-                                       wl_fixed_from_int(-1), wl_fixed_from_int(-1));
-                wp_viewport_set_destination(sprite->viewport, -1, -1);
-            } else {
-                wp_viewport_set_source(sprite->viewport, 0, 0, wl_fixed_from_int(cropWidth),
-                                       wl_fixed_from_int(cropHeight));
-                wp_viewport_set_destination(sprite->viewport, cropWidth, cropHeight);
-            }
-            sprite->cropWidth = cropWidth;
-            sprite->cropHeight = cropHeight;
-            // A new crop of the same buffer is new content where it shows:
-            // without damage a compositor may keep the old crop's pixels.
-            wl_surface_damage_buffer(sprite->surface, 0, 0, buffer->width(), buffer->height());
-            commit = true;
-        }
-        if (commit) {
-            wl_surface_commit(sprite->surface);
-            changed = true;
-        }
-        if (x != sprite->x || y != sprite->y) {
-            wl_subsurface_set_position(sprite->subsurface, x, y);
-            sprite->x = x;
-            sprite->y = y;
-            changed = true;
         }
     }
     // Balls that are no more.
-    for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (!it->second->seen) {
-            it = sprites_.erase(it);
-            changed = true;
-        } else {
-            ++it;
-        }
-    }
-    // Later drawn, higher stacked: the oldest ball on top, as drawn.
-    if (order != order_) {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            wl_subsurface_place_above(order[i]->subsurface, i == 0 ? parent_ : order[i - 1]->surface);
-        }
-        order_ = std::move(order);
-        changed = true;
-    }
-    return changed;
+    changed = dropUnseen() || changed;
+    return restack(std::move(order)) || changed;
 }
