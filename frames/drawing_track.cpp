@@ -14,10 +14,11 @@
 // drawn, the bitmap's picture is that list of sprites, kept in drawing
 // order: the copy can then draw those sprites in the window itself. The
 // clear and the sprites of such a picture wait until something needs the
-// pixels: any other drawing, or a read of a pixel through the vtable; a
-// copy of a list of sprites needs none. A read that bypasses the vtable
-// (a blit from the watched bitmap, its line pointers) would see the
-// pixels of before: nothing of ours reads a watched bitmap so.
+// pixels: any other drawing, a read of a pixel through the vtable, or
+// settleDrawing; a copy of a list of sprites needs none. A read that
+// bypasses the vtable (a blit from the watched bitmap, its line pointers)
+// would see the pixels of before: the copies that read its rows settle
+// first, and nothing of ours blits from it.
 
 #include "frames/drawing_track.h"
 
@@ -328,10 +329,10 @@ void buildTable()
 
 }  // namespace
 
-bool watchDrawing(BITMAP* bitmap)
+void watchDrawing(BITMAP* bitmap)
 {
     if (bitmap == state.bitmap && bitmap->vtable == &state.table) {
-        return true;
+        return;
     }
     // A bitmap that still has our table but is no longer the watched one
     // (a bitmap destroyed, another made at its address) is not touched: its
@@ -350,7 +351,13 @@ bool watchDrawing(BITMAP* bitmap)
     // What waited for another bitmap is not put into this one; the other
     // one is gone, or nothing of ours reads it again.
     state.deferred = false;
-    return false;
+}
+
+void settleDrawing(BITMAP* bitmap)
+{
+    if (bitmap == state.bitmap) {
+        settle();
+    }
 }
 
 Damage takeDamage(BITMAP* bitmap)

@@ -34,10 +34,17 @@ struct Damage {
     bool spritesOnly;
 };
 
-// From now on the bitmap's drawing is watched, until another bitmap is.
-// Returns whether it was watched already; a bitmap that was not counts as
-// changed everywhere.
-bool watchDrawing(BITMAP* bitmap);
+// From now on the bitmap's drawing is watched, until another bitmap is; a
+// bitmap watched already is left as it is. A bitmap that starts being
+// watched counts as changed everywhere, and its sprites are known from its
+// next clear to black on.
+void watchDrawing(BITMAP* bitmap);
+
+// A clear to black of the watched bitmap, and the sprites drawn after it,
+// wait to be drawn into its pixels until something reads them through
+// Allegro or draws something else. A reader of its rows (bitmap->line)
+// calls this first: what waits is drawn now.
+void settleDrawing(BITMAP* bitmap);
 
 // Where the watched bitmap may have changed since the last call, and the
 // sprites it holds; valid until the next call or drawing. Everywhere, and

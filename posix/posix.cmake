@@ -14,10 +14,17 @@ target_link_libraries(velmora_posix PUBLIC velmora_allegro)
 velmora_target_options(velmora_posix)
 
 
-# The watch on what is drawn into a bitmap, which the Linux targets' copies
-# into a window read: where a frame changed, and the sprites it holds.
-# Allegro only, no window system.
-add_library(velmora_frames STATIC frames/drawing_track.cpp)
+# What the Linux targets' copies into a window share: the watch on what is
+# drawn into a bitmap (where a frame changed, and the sprites it holds),
+# its pixels as enlarged window pixels, and sprites known again by their
+# pixels. Allegro only, no window system.
+add_library(velmora_frames STATIC
+  frames/drawing_track.cpp
+  frames/pixels.cpp
+  frames/sprite_pixels.cpp
+)
 target_include_directories(velmora_frames PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(velmora_frames PUBLIC velmora_allegro)
 velmora_target_options(velmora_frames)
+# Every changed pixel of every frame is enlarged here: worth vectorising.
+set_source_files_properties(frames/pixels.cpp PROPERTIES COMPILE_OPTIONS "-O3")

@@ -63,8 +63,12 @@ void closeHostedView(HostedView* view);
 // out: what is the process's own is freed, and nothing more is asked of
 // the server; the connection goes with the process.
 void abandonHostedView(HostedView* view);
-// The bitmap whose frames the view will be given: what is drawn into it is
-// watched from now on, so that the first frame too can go as sprites.
+// The bitmap whose frames the view will be given, before the run draws
+// into it: on every target, what is drawn into it is watched from now on
+// (frames/drawing_track.h), so that its first frame is known for what it
+// is, a frame of sprites or not. What a view sends of that frame is its
+// copy's: on X11 the pixels, whole, as at every new layout; on Wayland
+// the sprites where it is one.
 void watchHostedFrames(HostedView* view, BITMAP* bitmap);
 // The host window's size, in pixels, as the view last saw it.
 void hostedViewSize(const HostedView* view, int* width, int* height);

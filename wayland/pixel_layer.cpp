@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include <allegro.h>
 #include <wayland-client.h>
@@ -17,6 +16,9 @@ namespace {
 
 // Damage rectangles a buffer keeps before it counts as changed everywhere.
 constexpr std::size_t MAX_PENDING = 1024;
+
+// Every pixel widened, its unused alpha byte set all the same.
+constexpr Widening OPAQUE_PIXELS = {nullptr, 0xff000000u};
 }  // namespace
 
 PixelLayer::PixelLayer(WaylandGlobals& globals, wl_surface* parent, const SurfaceGeometry& geometry)
@@ -71,7 +73,7 @@ bool PixelLayer::show(const BITMAP* bitmap, const Damage& damage, int scale, boo
     }
     const std::vector<DamageRect>& rects = everywhere_[b] ? whole : pending_[b];
     std::uint32_t* pixels = buffer.pixels();
-    const int stride = buffer.stride();
+    const auto stride = static_cast<std::size_t>(buffer.stride());
     // An area of one pixel on an output smaller than the scale: what fits.
     const int columns = std::min(bitmap->w, bufferWidth / scale);
     const int rows = std::min(bitmap->h, bufferHeight / scale);
@@ -84,16 +86,8 @@ bool PixelLayer::show(const BITMAP* bitmap, const Damage& damage, int scale, boo
             continue;
         }
         for (int y = top; y < bottom; ++y) {
-            const std::uint16_t* in = row565(bitmap, y);
-            std::uint32_t* out = pixels + static_cast<std::size_t>(y) * scale * stride;
-            for (int x = left; x < right; ++x) {
-                std::fill_n(out + static_cast<std::size_t>(x) * scale, scale, 0xff000000u | expand565(in[x]));
-            }
-            const std::size_t first = static_cast<std::size_t>(left) * scale;
-            for (int k = 1; k < scale; ++k) {
-                std::memcpy(out + static_cast<std::size_t>(k) * stride + first, out + first,
-                            static_cast<std::size_t>(right - left) * scale * 4);
-            }
+            std::uint32_t* out = pixels + (static_cast<std::size_t>(y) * stride + left) * scale;
+            enlargeRowBlock32(OPAQUE_PIXELS, row565(bitmap, y) + left, right - left, scale, out, stride);
         }
         wl_surface_damage_buffer(surface_, left * scale, top * scale, (right - left) * scale, (bottom - top) * scale);
     }

@@ -28,12 +28,11 @@ public:
     PixelLayer& operator=(const PixelLayer&) = delete;
 
     // Sets the subsurface's state for the bitmap's frame, enlarged scale
-    // times; the caller commits the parent. Whether anything changed (a
-    // frame waits while both buffers are with the compositor); *failed
-    // when memory ran out.
+    // times, read from its rows (what waited to be drawn into them is
+    // settled first: drawing_track.h); the caller commits the parent.
+    // Whether anything changed (a frame waits while both buffers are with
+    // the compositor); *failed when memory ran out.
     bool show(const BITMAP* bitmap, const Damage& damage, int scale, bool* failed);
-    // What the bitmap holds is new everywhere (it was not watched).
-    void forget() { everywhere_[0] = everywhere_[1] = true; }
 
 private:
     WaylandGlobals& globals_;

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 #include <allegro.h>
 #include <wayland-client.h>
 
 #include "frames/pixels.h"
+#include "frames/sprite_pixels.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/globals.h"
 #include "wayland/pixel_layer.h"
@@ -21,22 +21,13 @@ namespace {
 
 // The image's pixels from column dx and row dy on, enlarged in whole
 // pixels; its mask colour transparent, the rest opaque.
-void fillImage(ShmBuffer& buffer, const std::vector<std::uint16_t>& kept, int width, int height, int dx, int dy,
-               int scale, std::uint32_t mask)
+void fillImage(ShmBuffer& buffer, const SpritePixels& kept, int dx, int dy, int scale, std::uint16_t mask)
 {
-    std::uint32_t* pixels = buffer.pixels();
-    const int stride = buffer.stride();
-    const int columns = width - dx;
-    for (int y = dy; y < height; ++y) {
-        std::uint32_t* out = pixels + static_cast<std::size_t>(y - dy) * scale * stride;
-        const std::uint16_t* in = &kept[static_cast<std::size_t>(y) * width];
-        for (int x = dx; x < width; ++x) {
-            const std::uint32_t value = in[x] == mask ? 0u : 0xff000000u | expand565(in[x]);
-            std::fill_n(out + static_cast<std::size_t>(x - dx) * scale, scale, value);
-        }
-        for (int k = 1; k < scale; ++k) {
-            std::memcpy(out + static_cast<std::size_t>(k) * stride, out, static_cast<std::size_t>(columns) * scale * 4);
-        }
+    const Widening widening = {nullptr, 0xff000000u, true, mask};
+    const auto stride = static_cast<std::size_t>(buffer.stride());
+    for (int y = dy; y < kept.height(); ++y) {
+        std::uint32_t* out = buffer.pixels() + static_cast<std::size_t>(y - dy) * scale * stride;
+        enlargeRowBlock32(widening, kept.row(y) + dx, kept.width() - dx, scale, out, stride);
     }
 }
 
@@ -47,10 +38,8 @@ constexpr std::size_t MAX_CUTS = 4;
 struct SpriteLayer::Sprite {
     // The sprite's own pixels when its image was made: a ball that reuses
     // a gone ball's bitmap gets an image of its own.
-    std::vector<std::uint16_t> kept;
-    int width = 0;
-    int height = 0;
-    std::uint32_t mask = 0;
+    SpritePixels kept;
+    std::uint16_t mask = 0;
     ShmBuffer buffer;
     // The image without its first dx columns and dy rows, for a ball that
     // the left or top edge cuts: a crop that starts inside a buffer is
@@ -87,20 +76,6 @@ struct SpriteLayer::Sprite {
             wl_surface_destroy(surface);
         }
     }
-
-    bool same(const BITMAP* sprite) const
-    {
-        if (sprite->w != width || sprite->h != height) {
-            return false;
-        }
-        for (int y0 = 0; y0 < height; ++y0) {
-            if (std::memcmp(row565(sprite, y0), &kept[static_cast<std::size_t>(y0) * width],
-                            static_cast<std::size_t>(width) * 2) != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
 };
 
 SpriteLayer::SpriteLayer(WaylandGlobals& globals, wl_surface* parent) : globals_(globals), parent_(parent) {}
@@ -130,13 +105,13 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
     // the bitmap's pixels is a whole number of them.
     const int whole = geometry.wholeScale;
     const bool spritesExact = whole > 0 && scale % whole == 0;
-    if (!watchDrawing(bitmap) && pixels_) {
-        pixels_->forget();
-    }
+    // Watched from the run's start (watchHostedFrames); a bitmap whose watch
+    // starts here counts as changed everywhere.
+    watchDrawing(bitmap);
     if (!spritesExact) {
-        // The pixels are read: a frame of sprites waits to be drawn into
-        // them until something reads them, and this read puts it there.
-        getpixel(bitmap, 0, 0);
+        // The pixel path reads the rows: a frame of sprites is drawn into
+        // them first.
+        settleDrawing(bitmap);
     }
     const Damage damage = takeDamage(bitmap);
     try {
@@ -161,25 +136,19 @@ bool SpriteLayer::show(BITMAP* bitmap, int scale, const SurfaceGeometry& geometr
 SpriteLayer::Sprite* SpriteLayer::spriteFor(const SpriteDrawn& drawn, bool* failed)
 {
     auto found = sprites_.find(drawn.sprite);
-    if (found != sprites_.end() && found->second->same(drawn.sprite)) {
+    if (found != sprites_.end() && found->second->kept.same(drawn.sprite)) {
         return found->second.get();
     }
     const BITMAP* image = drawn.sprite;
     auto sprite = std::make_unique<Sprite>();
-    sprite->width = image->w;
-    sprite->height = image->h;
-    sprite->kept.resize(static_cast<std::size_t>(image->w) * image->h);
-    for (int y = 0; y < image->h; ++y) {
-        std::memcpy(&sprite->kept[static_cast<std::size_t>(y) * image->w], row565(image, y),
-                    static_cast<std::size_t>(image->w) * 2);
-    }
+    sprite->kept.keep(image);
     const int scale = scale_;
-    sprite->mask = static_cast<std::uint32_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
+    sprite->mask = static_cast<std::uint16_t>(bitmap_mask_color(const_cast<BITMAP*>(image)));
     if (!sprite->buffer.create(globals_, image->w * scale, image->h * scale, WL_SHM_FORMAT_ARGB8888)) {
         *failed = true;
         return nullptr;
     }
-    fillImage(sprite->buffer, sprite->kept, image->w, image->h, 0, 0, scale, sprite->mask);
+    fillImage(sprite->buffer, sprite->kept, 0, 0, scale, sprite->mask);
     sprite->surface = wl_compositor_create_surface(globals_.compositor);
     sprite->subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, sprite->surface, parent_);
     sprite->viewport = wp_viewporter_get_viewport(globals_.viewporter, sprite->surface);
@@ -205,11 +174,11 @@ ShmBuffer* SpriteLayer::cutOf(Sprite& sprite, int dx, int dy)
     auto cut = std::make_unique<Sprite::Cut>();
     cut->dx = dx;
     cut->dy = dy;
-    if (!cut->buffer.create(globals_, (sprite.width - dx) * scale_, (sprite.height - dy) * scale_,
+    if (!cut->buffer.create(globals_, (sprite.kept.width() - dx) * scale_, (sprite.kept.height() - dy) * scale_,
                             WL_SHM_FORMAT_ARGB8888)) {
         return nullptr;
     }
-    fillImage(cut->buffer, sprite.kept, sprite.width, sprite.height, dx, dy, scale_, sprite.mask);
+    fillImage(cut->buffer, sprite.kept, dx, dy, scale_, sprite.mask);
     cuts.push_back(std::move(cut));
     // The oldest goes, unless it is the one shown.
     if (cuts.size() > MAX_CUTS) {
@@ -219,16 +188,136 @@ ShmBuffer* SpriteLayer::cutOf(Sprite& sprite, int dx, int dy)
     return &cuts.back()->buffer;
 }
 
+// Where a sprite shows on the parent surface, which the bitmap's edges
+// clip, in surface pixels: its corner, the columns and rows of its image
+// that the left and top edges cut (in bitmap pixels), and the part of the
+// image shown from its corner (all of it: -1).
+struct SpriteLayer::Place {
+    bool shows;
+    int x;
+    int y;
+    int dx;
+    int dy;
+    int cropWidth;
+    int cropHeight;
+};
+
+SpriteLayer::Place SpriteLayer::placeOf(const SpriteDrawn& drawn, const Sprite& sprite, int width, int height) const
+{
+    const int spriteWidth = sprite.kept.width();
+    const int spriteHeight = sprite.kept.height();
+    const int left = std::max(0, drawn.x);
+    const int top = std::max(0, drawn.y);
+    const int right = std::min(width, drawn.x + spriteWidth);
+    const int bottom = std::min(height, drawn.y + spriteHeight);
+    if (left >= right || top >= bottom) {
+        return Place{false, 0, 0, 0, 0, -1, -1};
+    }
+    // Each bitmap pixel is scale / outputScale surface pixels, a whole
+    // number of them on the sprite path.
+    const int scale = scale_;
+    const int outputScale = geometry_.wholeScale;
+    // Cut at the left or top: an image that starts where it shows.
+    const int dx = left - drawn.x;
+    const int dy = top - drawn.y;
+    // Cut at the right or bottom: the part from the corner.
+    const bool whole = right - left == spriteWidth - dx && bottom - top == spriteHeight - dy;
+    return Place{true,
+                 left * scale / outputScale,
+                 top * scale / outputScale,
+                 dx,
+                 dy,
+                 whole ? -1 : (right - left) * scale / outputScale,
+                 whole ? -1 : (bottom - top) * scale / outputScale};
+}
+
+bool SpriteLayer::apply(Sprite& sprite, const Place& place, bool* failed)
+{
+    if (!place.shows) {
+        if (!sprite.shown) {
+            return false;
+        }
+        wl_surface_attach(sprite.surface, nullptr, 0, 0);
+        wl_surface_commit(sprite.surface);
+        sprite.shown = nullptr;
+        return true;
+    }
+    ShmBuffer* buffer = place.dx == 0 && place.dy == 0 ? &sprite.buffer : cutOf(sprite, place.dx, place.dy);
+    if (!buffer) {
+        *failed = true;
+        return false;
+    }
+    bool commit = false;
+    if (buffer->buffer() != sprite.shown) {
+        wl_surface_attach(sprite.surface, buffer->buffer(), 0, 0);
+        wl_surface_damage_buffer(sprite.surface, 0, 0, buffer->width(), buffer->height());
+        sprite.shown = buffer->buffer();
+        commit = true;
+    }
+    if (place.cropWidth != sprite.cropWidth || place.cropHeight != sprite.cropHeight) {
+        if (place.cropWidth < 0) {
+            wp_viewport_set_source(sprite.viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                   wl_fixed_from_int(-1), wl_fixed_from_int(-1));
+            wp_viewport_set_destination(sprite.viewport, -1, -1);
+        } else {
+            wp_viewport_set_source(sprite.viewport, 0, 0, wl_fixed_from_int(place.cropWidth),
+                                   wl_fixed_from_int(place.cropHeight));
+            wp_viewport_set_destination(sprite.viewport, place.cropWidth, place.cropHeight);
+        }
+        sprite.cropWidth = place.cropWidth;
+        sprite.cropHeight = place.cropHeight;
+        // A new crop of the same buffer is new content where it shows:
+        // without damage a compositor may keep the old crop's pixels.
+        wl_surface_damage_buffer(sprite.surface, 0, 0, buffer->width(), buffer->height());
+        commit = true;
+    }
+    if (commit) {
+        wl_surface_commit(sprite.surface);
+    }
+    if (place.x == sprite.x && place.y == sprite.y) {
+        return commit;
+    }
+    wl_subsurface_set_position(sprite.subsurface, place.x, place.y);
+    sprite.x = place.x;
+    sprite.y = place.y;
+    return true;
+}
+
+bool SpriteLayer::dropUnseen()
+{
+    bool dropped = false;
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (!it->second->seen) {
+            it = sprites_.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
+bool SpriteLayer::restack(std::vector<Sprite*> order)
+{
+    if (order == order_) {
+        return false;
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        wl_subsurface_place_above(order[i]->subsurface, i == 0 ? parent_ : order[i - 1]->surface);
+    }
+    order_ = std::move(order);
+    return true;
+}
+
 bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool* failed)
 {
-    bool changed = false;
     for (auto& entry : sprites_) {
         entry.second->seen = false;
     }
+    // Later drawn, higher stacked: the oldest ball on top, as drawn.
     std::vector<Sprite*> order;
     order.reserve(static_cast<std::size_t>(damage.spriteCount));
-    const int scale = scale_;
-    const int outputScale = geometry_.wholeScale;
+    bool changed = false;
     for (int i = 0; i < damage.spriteCount; ++i) {
         const SpriteDrawn& drawn = damage.sprites[i];
         Sprite* sprite = spriteFor(drawn, failed);
@@ -241,85 +330,12 @@ bool SpriteLayer::showSprites(const Damage& damage, int width, int height, bool*
         }
         sprite->seen = true;
         order.push_back(sprite);
-        // What of it lies within the bitmap, which clips it.
-        const int left = std::max(0, drawn.x);
-        const int top = std::max(0, drawn.y);
-        const int right = std::min(width, drawn.x + sprite->width);
-        const int bottom = std::min(height, drawn.y + sprite->height);
-        if (left >= right || top >= bottom) {
-            if (sprite->shown) {
-                wl_surface_attach(sprite->surface, nullptr, 0, 0);
-                wl_surface_commit(sprite->surface);
-                sprite->shown = nullptr;
-                changed = true;
-            }
-            continue;
-        }
-        const int x = left * scale / outputScale;
-        const int y = top * scale / outputScale;
-        // Cut at the left or top: an image that starts where it shows.
-        const int dx = left - drawn.x;
-        const int dy = top - drawn.y;
-        ShmBuffer* buffer = dx == 0 && dy == 0 ? &sprite->buffer : cutOf(*sprite, dx, dy);
-        if (!buffer) {
-            *failed = true;
+        changed = apply(*sprite, placeOf(drawn, *sprite, width, height), failed) || changed;
+        if (*failed) {
             return changed;
-        }
-        // Cut at the right or bottom: the part from the corner.
-        const bool whole = right - left == sprite->width - dx && bottom - top == sprite->height - dy;
-        const int cropWidth = whole ? -1 : (right - left) * scale / outputScale;
-        const int cropHeight = whole ? -1 : (bottom - top) * scale / outputScale;
-        bool commit = false;
-        if (buffer->buffer() != sprite->shown) {
-            wl_surface_attach(sprite->surface, buffer->buffer(), 0, 0);
-            wl_surface_damage_buffer(sprite->surface, 0, 0, buffer->width(), buffer->height());
-            sprite->shown = buffer->buffer();
-            commit = true;
-        }
-        if (cropWidth != sprite->cropWidth || cropHeight != sprite->cropHeight) {
-            if (whole) {
-                wp_viewport_set_source(sprite->viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
-                                       wl_fixed_from_int(-1), wl_fixed_from_int(-1));
-                wp_viewport_set_destination(sprite->viewport, -1, -1);
-            } else {
-                wp_viewport_set_source(sprite->viewport, 0, 0, wl_fixed_from_int(cropWidth),
-                                       wl_fixed_from_int(cropHeight));
-                wp_viewport_set_destination(sprite->viewport, cropWidth, cropHeight);
-            }
-            sprite->cropWidth = cropWidth;
-            sprite->cropHeight = cropHeight;
-            // A new crop of the same buffer is new content where it shows:
-            // without damage a compositor may keep the old crop's pixels.
-            wl_surface_damage_buffer(sprite->surface, 0, 0, buffer->width(), buffer->height());
-            commit = true;
-        }
-        if (commit) {
-            wl_surface_commit(sprite->surface);
-            changed = true;
-        }
-        if (x != sprite->x || y != sprite->y) {
-            wl_subsurface_set_position(sprite->subsurface, x, y);
-            sprite->x = x;
-            sprite->y = y;
-            changed = true;
         }
     }
     // Balls that are no more.
-    for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (!it->second->seen) {
-            it = sprites_.erase(it);
-            changed = true;
-        } else {
-            ++it;
-        }
-    }
-    // Later drawn, higher stacked: the oldest ball on top, as drawn.
-    if (order != order_) {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            wl_subsurface_place_above(order[i]->subsurface, i == 0 ? parent_ : order[i - 1]->surface);
-        }
-        order_ = std::move(order);
-        changed = true;
-    }
-    return changed;
+    changed = dropUnseen() || changed;
+    return restack(std::move(order)) || changed;
 }

@@ -44,12 +44,26 @@ public:
 
 private:
     struct Sprite;
+    struct Place;
 
+    // A frame of sprites within a bitmap of width x height: each sprite
+    // placed and its subsurface set so, those no longer drawn dropped, and
+    // the rest stacked in drawing order. Whether anything changed.
     bool showSprites(const Damage& damage, int width, int height, bool* failed);
     Sprite* spriteFor(const SpriteDrawn& drawn, bool* failed);
+    // Where the sprite drawn so shows on the parent surface.
+    Place placeOf(const SpriteDrawn& drawn, const Sprite& sprite, int width, int height) const;
+    // Sets the sprite's subsurface where it shows; whether that changed
+    // anything.
+    bool apply(Sprite& sprite, const Place& place, bool* failed);
     // The sprite's image without its first dx columns and dy rows; null
     // when memory ran out.
     ShmBuffer* cutOf(Sprite& sprite, int dx, int dy);
+    // Drops the sprites not seen in this frame; whether there were any.
+    bool dropUnseen();
+    // Stacks the sprites in this order, bottom first, over the parent;
+    // whether it was another.
+    bool restack(std::vector<Sprite*> order);
 
     WaylandGlobals& globals_;
     wl_surface* parent_;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <new>
 
+#include "frames/drawing_track.h"
 #include "x11/copy/copy.h"
 #include "posix/posix_host.h"
 #include "x11/x11_host.h"
@@ -174,10 +175,11 @@ void abandonHostedView(HostedView* view)
     delete view;
 }
 
-void watchHostedFrames(HostedView*, BITMAP*)
+void watchHostedFrames(HostedView*, BITMAP* bitmap)
 {
-    // The copy starts watching at its first copy, which it sends whole as
-    // pixels: where memory has run out, that is where the run says so.
+    // The copy sends the first frame whole as pixels all the same: where
+    // memory has run out, that is where the run says so.
+    watchDrawing(bitmap);
 }
 
 void hostedViewSize(const HostedView* view, int* width, int* height)

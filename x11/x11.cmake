@@ -18,8 +18,8 @@ add_library(velmora_x11_copy STATIC
 target_include_directories(velmora_x11_copy PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(velmora_x11_copy PUBLIC velmora_frames X11::X11 X11::Xext)
 velmora_target_options(velmora_x11_copy)
-# The comparison and the pixel conversion run for every changed pixel of
-# every frame: worth vectorising.
+# The comparison with what the window was sent runs for every changed
+# pixel of every frame: worth vectorising.
 set_source_files_properties(x11/copy/frame_changes.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 
 # The layer: what the shell's face names, on POSIX and Xlib.

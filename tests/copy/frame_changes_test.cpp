@@ -1,6 +1,6 @@
 // What the copy into a window finds to send, without a display: the areas
-// where a frame of sprites changed, where pixels differ from the shadow,
-// and rows enlarged into window pixels.
+// where a frame of sprites changed, and where pixels differ from the
+// shadow.
 
 #include <cstdint>
 #include <cstdlib>
@@ -236,59 +236,6 @@ TEST_F(ShadowTest, ExtentsGrowOverRowsOfATile)
     frame.at(44, 3) = 1;
     frame.at(38, 4) = 1;
     EXPECT_EQ(changesAndKeep(damageOf({}, true)), (std::vector<Area>{{36, 1, 45, 5}}));
-}
-
-struct EnlargeCase {
-    int scale;
-    bool withTable;
-};
-
-std::ostream& operator<<(std::ostream& out, const EnlargeCase& c)
-{
-    return out << "x" << c.scale << (c.withTable ? ", table" : "");
-}
-
-class Enlarge : public ::testing::TestWithParam<EnlargeCase> {};
-
-TEST_P(Enlarge, EachPixelRepeatedScaleTimes)
-{
-    const EnlargeCase c = GetParam();
-    const std::vector<std::uint16_t> source = {0x0000, 0xffff, 0xf800, 0x07e0, 0x001f, 0x8410, 0x1234};
-    std::vector<std::uint32_t> table;
-    if (c.withTable) {
-        for (std::uint32_t p = 0; p < 65536; ++p) {
-            table.push_back(p * 3 + 1);
-        }
-    }
-    const std::uint32_t* lookup = c.withTable ? table.data() : nullptr;
-    const auto count = static_cast<int>(source.size());
-    // One past the end, to see that nothing is written beyond the row.
-    std::vector<std::uint32_t> wide(source.size() * c.scale + 1, 0xdeadbeef);
-    std::vector<std::uint16_t> narrow(source.size() * c.scale + 1, 0xbeef);
-    enlargeRow32(lookup, source.data(), count, c.scale, wide.data());
-    enlargeRow16(lookup, source.data(), count, c.scale, narrow.data());
-    for (int i = 0; i < count * c.scale; ++i) {
-        const std::uint16_t from = source[i / c.scale];
-        const std::uint32_t want = c.withTable ? table[from] : expand565(from);
-        ASSERT_EQ(wide[i], want) << "pixel " << i;
-        ASSERT_EQ(narrow[i], static_cast<std::uint16_t>(want)) << "pixel " << i;
-    }
-    EXPECT_EQ(wide.back(), 0xdeadbeef);
-    EXPECT_EQ(narrow.back(), 0xbeef);
-}
-
-INSTANTIATE_TEST_SUITE_P(Scales, Enlarge,
-                         ::testing::Values(EnlargeCase{1, false}, EnlargeCase{2, false}, EnlargeCase{3, false},
-                                           EnlargeCase{4, false}, EnlargeCase{5, false}, EnlargeCase{1, true},
-                                           EnlargeCase{3, true}, EnlargeCase{6, true}));
-
-TEST(Widen565, ChannelsRepeatTheirTopBits)
-{
-    EXPECT_EQ(expand565(0x0000), 0x000000u);
-    EXPECT_EQ(expand565(0xffff), 0xffffffu);
-    EXPECT_EQ(expand565(0xf800), 0xff0000u);
-    EXPECT_EQ(expand565(0x07e0), 0x00ff00u);
-    EXPECT_EQ(expand565(0x8410), 0x848284u);
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ bool copyIntoWindow(DeviceContext* dc, BITMAP* bitmap, int x, int y, int scale, 
         bitmap->h <= 0 || scale < 1) {
         return true;
     }
-    // The library's layout of 16-bit pixels may have changed since the
+    // Allegro's layout of 16-bit pixels may have changed since the
     // last copy: the way to the window's pixels is found each time.
     const bool direct = isDirectLayout(dc->visual);
     dc->writer = PixelWriter{direct ? nullptr : pixelTableFor(dc->visual),
@@ -306,13 +306,11 @@ bool copyIntoWindow(DeviceContext* dc, BITMAP* bitmap, int x, int y, int scale, 
         return false;
     }
     // What may have changed since the last copy: where the bitmap was
-    // drawn into, or everywhere the first time it is watched.
-    const bool watched = watchDrawing(bitmap);
-    Damage damage = takeDamage(bitmap);
-    if (!watched) {
-        damage.everywhere = true;
-    }
+    // drawn into, or everywhere when its watch starts here (a run that
+    // did not start it before its first frame).
+    watchDrawing(bitmap);
     // Another bitmap, size or placement is a new layout, sent whole.
+    bool newLayout = false;
     if (dc->source != bitmap || dc->sourceWidth != bitmap->w || dc->sourceHeight != bitmap->h || dc->x != x ||
         dc->y != y || dc->scale != scale) {
         dc->source = bitmap;
@@ -322,8 +320,17 @@ bool copyIntoWindow(DeviceContext* dc, BITMAP* bitmap, int x, int y, int scale, 
         dc->y = y;
         dc->scale = scale;
         dc->shown = Shown::Nothing;
+        newLayout = true;
     }
-    const Shown now = damage.spritesOnly ? Shown::Sprites : Shown::Pixels;
+    // A layout's first frame goes as pixels, even a frame of sprites: the
+    // shadow and the staging are made for it then, and a run without the
+    // memory for them ends at its first frame, not at whichever later one
+    // first needs them. Its pixels are read from its rows.
+    if (newLayout) {
+        settleDrawing(bitmap);
+    }
+    const Damage damage = takeDamage(bitmap);
+    const Shown now = damage.spritesOnly && !newLayout ? Shown::Sprites : Shown::Pixels;
     const bool everything = dc->shown != now;
     bool copied = false;
     try {

@@ -1,5 +1,5 @@
-// Where a frame differs from what a window was last sent, and the pixels
-// of what differs enlarged into the window's layout; no window system.
+// Where a frame differs from what a window was last sent; no window
+// system.
 
 #include "x11/copy/frame_changes.h"
 
@@ -10,17 +10,6 @@ namespace {
 
 // Nothing yet: joining anything to it gives that thing.
 constexpr Area NO_AREA = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-
-template <int Scale>
-void enlargeFixed(const std::uint32_t* table, const std::uint16_t* source, int count, std::uint32_t* target)
-{
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t pixel = table ? table[source[i]] : expand565(source[i]);
-        for (int k = 0; k < Scale; ++k) {
-            target[i * Scale + k] = pixel;
-        }
-    }
-}
 
 // Whether one row of a whole tile is as it was: compared in wide words,
 // with no call.
@@ -278,48 +267,5 @@ void Shadow::keep(const std::uint16_t* const* rows, const Area& area)
     for (int row = area.top; row < area.bottom; ++row) {
         std::memcpy(pixels_.data() + static_cast<size_t>(row) * width_ + area.left, rows[row] + area.left,
                     sizeof(std::uint16_t) * area.width());
-    }
-}
-
-void enlargeRow32(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint32_t* target)
-{
-    if (!table && scale == 1) {
-        // The common case, kept simple enough for the compiler to vectorise.
-        for (int i = 0; i < count; ++i) {
-            target[i] = expand565(source[i]);
-        }
-        return;
-    }
-    switch (scale) {
-    case 1:
-        enlargeFixed<1>(table, source, count, target);
-        return;
-    case 2:
-        enlargeFixed<2>(table, source, count, target);
-        return;
-    case 3:
-        enlargeFixed<3>(table, source, count, target);
-        return;
-    case 4:
-        enlargeFixed<4>(table, source, count, target);
-        return;
-    default:
-        break;
-    }
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t pixel = table ? table[source[i]] : expand565(source[i]);
-        for (int k = 0; k < scale; ++k) {
-            *target++ = pixel;
-        }
-    }
-}
-
-void enlargeRow16(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint16_t* target)
-{
-    for (int i = 0; i < count; ++i) {
-        const auto pixel = static_cast<std::uint16_t>(table ? table[source[i]] : expand565(source[i]));
-        for (int k = 0; k < scale; ++k) {
-            *target++ = pixel;
-        }
     }
 }

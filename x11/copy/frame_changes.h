@@ -1,9 +1,9 @@
 #pragma once
 
 // Inside the layer only, and free of the window system: where a frame
-// differs from what a window was last sent, and its pixels enlarged into
-// the window's layout. The copy into a window (device_context.cpp) sends
-// what these find.
+// differs from what a window was last sent. The copy into a window
+// (device_context.cpp) sends what these find, enlarged into the window's
+// layout (frames/pixels.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "frames/drawing_track.h"
-#include "frames/pixels.h"
 
 // A rectangle of bitmap pixels, right and bottom exclusive.
 struct Area {
@@ -132,9 +131,3 @@ private:
     std::vector<char> candidates_;
     std::vector<Area> extents_;
 };
-
-// One row of 16-bit pixels, each repeated scale times, as window pixels
-// of 32 or 16 bits: through table (every 16-bit pixel's window pixel), or,
-// without one, widened from 5-6-5 to 8-8-8.
-void enlargeRow32(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint32_t* target);
-void enlargeRow16(const std::uint32_t* table, const std::uint16_t* source, int count, int scale, std::uint16_t* target);

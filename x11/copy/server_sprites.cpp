@@ -3,25 +3,11 @@
 #include "x11/copy/server_sprites.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
-namespace {
+#include "frames/pixels.h"
 
-// Whether the sprite's pixels are those kept.
-bool samePixels(const std::vector<std::uint16_t>& kept, int width, int height, const BITMAP* bitmap)
-{
-    if (width != bitmap->w || height != bitmap->h) {
-        return false;
-    }
-    for (int row = 0; row < height; ++row) {
-        if (std::memcmp(kept.data() + static_cast<size_t>(row) * width, bitmap->line[row],
-                        sizeof(std::uint16_t) * width) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
+namespace {
 
 // What the placements at the positions which cover within an area,
 // joined to covered.
@@ -54,18 +40,12 @@ bool ServerSprites::send(Sprite& sprite, const BITMAP* bitmap, int scale)
     const int height = bitmap->h;
     sprite.image.reset();
     sprite.gc.reset();
-    sprite.pixels.resize(static_cast<size_t>(width) * height);
-    for (int row = 0; row < height; ++row) {
-        std::memcpy(sprite.pixels.data() + static_cast<size_t>(row) * width, bitmap->line[row],
-                    sizeof(std::uint16_t) * width);
-    }
-    sprite.width = width;
-    sprite.height = height;
+    sprite.pixels.keep(bitmap);
     sprite.scale = scale;
     sprite.version = nextVersion_++;
     // New extents: the frame before may still hold the old ones.
     sprite.rows = std::make_shared<const std::vector<RowExtent>>(
-        rowExtents(sprite.pixels.data(), width, height, MASK_COLOR_16));
+        rowExtents(sprite.pixels.row(0), width, height, MASK_COLOR_16));
 
     const int outWidth = width * scale;
     const int outHeight = height * scale;
@@ -84,7 +64,7 @@ bool ServerSprites::send(Sprite& sprite, const BITMAP* bitmap, int scale)
     image->data = imageData.data();
     mask->data = maskData.data();
     for (int y = 0; y < height; ++y) {
-        const std::uint16_t* source = sprite.pixels.data() + static_cast<size_t>(y) * width;
+        const std::uint16_t* source = sprite.pixels.row(y);
         for (int column = 0; column < width; ++column) {
             const bool covered = source[column] != MASK_COLOR_16;
             row[column] = covered ? source[column] : 0;
@@ -126,7 +106,7 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, int scale, const 
     if (writer.table != writer_.table || writer.native != writer_.native) {
         clear();
         writer_ = writer;
-        black_ = writer.table ? writer.table[0] : expand565(0);
+        black_ = widen(Widening{writer.table}, 0);
     }
     frame.clear();
     try {
@@ -134,7 +114,7 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, int scale, const 
         for (int i = 0; i < count; ++i) {
             const SpriteDrawn& draw = draws[i];
             Sprite& sprite = sprites_[draw.sprite];
-            if (sprite.scale != scale || !samePixels(sprite.pixels, sprite.width, sprite.height, draw.sprite)) {
+            if (sprite.scale != scale || !sprite.pixels.same(draw.sprite)) {
                 if (!send(sprite, draw.sprite, scale)) {
                     sprites_.erase(draw.sprite);
                     return false;
@@ -142,7 +122,8 @@ bool ServerSprites::place(const SpriteDrawn* draws, int count, int scale, const 
             }
             sprite.used = true;
             frame.push_back(Placement{draw.sprite, sprite.version,
-                                      Area{draw.x, draw.y, draw.x + sprite.width, draw.y + sprite.height},
+                                      Area{draw.x, draw.y, draw.x + sprite.pixels.width(),
+                                           draw.y + sprite.pixels.height()},
                                       sprite.rows});
         }
     } catch (const std::bad_alloc&) {

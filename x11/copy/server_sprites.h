@@ -22,6 +22,7 @@
 #include <allegro.h>
 
 #include "frames/drawing_track.h"
+#include "frames/sprite_pixels.h"
 #include "x11/copy/frame_changes.h"
 #include "x11/copy/staging.h"
 #include "x11/copy/x_resources.h"
@@ -51,9 +52,7 @@ public:
 
 private:
     struct Sprite {
-        std::vector<std::uint16_t> pixels;
-        int width = 0;
-        int height = 0;
+        SpritePixels pixels;
         int scale = 0;
         unsigned version = 0;
         bool used = false;

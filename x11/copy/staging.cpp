@@ -7,7 +7,7 @@
 
 #include <new>
 
-#include "x11/copy/frame_changes.h"
+#include "frames/pixels.h"
 #include "x11/copy/x_errors.h"
 
 void SegmentFree::operator()(char* address) const
@@ -53,13 +53,14 @@ void writeEnlargedRow(const PixelWriter& writer, XImage& image, const std::uint1
                       int y)
 {
     char* line = image.data + static_cast<size_t>(y) * image.bytes_per_line;
+    const Widening widening = {writer.table};
     if (writer.native && image.bits_per_pixel == 32) {
-        enlargeRow32(writer.table, source, count, scale, reinterpret_cast<std::uint32_t*>(line));
+        enlargeRow32(widening, source, count, scale, reinterpret_cast<std::uint32_t*>(line));
     } else if (writer.native && image.bits_per_pixel == 16) {
-        enlargeRow16(writer.table, source, count, scale, reinterpret_cast<std::uint16_t*>(line));
+        enlargeRow16(widening, source, count, scale, reinterpret_cast<std::uint16_t*>(line));
     } else {
         for (int i = 0; i < count; ++i) {
-            const unsigned long pixel = writer.table ? writer.table[source[i]] : expand565(source[i]);
+            const unsigned long pixel = widen(widening, source[i]);
             for (int k = 0; k < scale; ++k) {
                 XPutPixel(&image, i * scale + k, y, pixel);
             }
