@@ -79,7 +79,8 @@ done < <(
 ((${#sources[@]} > 0)) || fail "this machine's apt configuration has no deb entries to make the root from"
 
 cache=${VELMORA_ROOT_CACHE:-/var/cache/velmora}
-mkdir -p "$cache/apt-$target/partial"
+debs=$cache/apt-$target
+mkdir -p "$debs"
 base=$cache/$target-base.tar
 key=$(printf '%s\n' "$target" "${sources[@]}" | sha256sum | cut -c1-16)
 if [[ ! -f $base || $(cat "$base.key" 2>/dev/null) != "$key" || -n $(find "$base" -mtime +7) ]]; then
@@ -117,19 +118,34 @@ mkdir -p "$root/work/velmora"
 (git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$root/work/velmora") 2>/dev/null ||
   tar -C "$top" --exclude='./build*' --exclude=./out -cf - . | tar -C "$root/work/velmora" -xf -
 
+# The packages downloaded before, linked in (copied where the cache is on
+# another file system) rather than shared: runs side by side each have
+# their own, and apt's lock on them is each root's own.
+link_debs() {
+  local from=$1 to=$2 deb
+  for deb in "$from"/*.deb; do
+    [[ -f $deb && ! -e $to/${deb##*/} ]] || continue
+    ln "$deb" "$to/" 2>/dev/null || cp "$deb" "$to/"
+  done
+}
+mkdir -p "$root/var/cache/apt/archives/partial"
+link_debs "$debs" "$root/var/cache/apt/archives"
+
 echo "== Debian $other ($target), in $root: ${command[*]}" >&2
 # The run's environment is the root's own, less what CI tells tests.
 printf -v quoted '%q ' "${command[@]}"
 unshare --mount --propagation private bash -c '
   set -e
-  root=$1 cache=$2 quoted=$3
+  root=$1 quoted=$2
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
   mount --bind /dev "$root/dev"
   mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
   mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
-  mount --bind "$cache" "$root/var/cache/apt/archives"
   exec chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} \
     bash -c "cd /work/velmora && $quoted"
-' other_release "$root" "$cache/apt-$target" "$quoted"
+' other_release "$root" "$quoted" || status=$?
+# What it downloaded is kept for the next run, whatever this one's end.
+link_debs "$root/var/cache/apt/archives" "$debs" || true
+exit "${status:-0}"
