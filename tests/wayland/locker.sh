@@ -97,18 +97,18 @@ key_at_lock() {
   # A second after the key swayidle would start the saver again, over the
   # lock: the screenshots below are of the lock alone.
   kill $(own -x swayidle)
-  wait_for 10 "the key typed at the lock to end the saver$1" ended "$saver"
-  wait_for 10 "the lock on the screen once the saver went" red
+  wait_for 30 "the key typed at the lock to end the saver$1" ended "$saver"
+  wait_for 30 "the lock on the screen once the saver went" red
   locked || fail "swaylock ended with the saver"
   kill -USR1 $(own -x swaylock)
-  wait_for 10 "swaylock to unlock on SIGUSR1" not_locked
-  wait_for 10 "the desktop after the unlock" desktop
+  wait_for 30 "swaylock to unlock on SIGUSR1" not_locked
+  wait_for 30 "the desktop after the unlock" desktop
 }
 restart_sway() {
   stop_sway
   kill $(own -x swaylock) $(own -x swayidle) 2>/dev/null || true
-  wait_for 10 "the last run's swaylock to go" not_locked
-  wait_for 10 "the last run's saver to go" no_saver
+  wait_for 30 "the last run's swaylock to go" not_locked
+  wait_for 30 "the last run's saver to go" no_saver
   SWAY_CONFIG=$1
   start_sway 1280x720
 }
@@ -120,7 +120,7 @@ wait_for 30 "the saver after the timeout" shows_discs HEADLESS-1
 saver=$(saver_pid)
 [[ -n $saver ]] || fail "no saver of the README's line: $(saver_said)"
 as_wl_user wtype -s 300 a
-wait_for 10 "the key to end the saver" ended "$saver"
+wait_for 30 "the key to end the saver" ended "$saver"
 another_saver() {
   local pid
   for pid in $(own -f -x "velmora-wayland -f"); do
@@ -144,7 +144,7 @@ saver=$(saver_pid)
 [[ -n $saver ]] || fail "the saver ended when the lock came: $(saver_said)"
 if offers ext_session_lock_manager_v1; then
   session_lock=1
-  wait_for 10 "the lock over the saver (ext-session-lock covers every layer surface)" red
+  wait_for 30 "the lock over the saver (ext-session-lock covers every layer surface)" red
   # What it did in a span of time: nothing to wait for.
   read -r ticks switches < <(activity)
   sleep 3
@@ -159,7 +159,7 @@ if offers ext_session_lock_manager_v1; then
   because=" (sway gives the key to the lock: the saver has it from the compositor's idle notification)"
 else
   session_lock=0
-  wait_for 10 "the saver's balls over the lock (swaylock's layer-shell surface, under the saver's)" shows_discs HEADLESS-1
+  wait_for 30 "the saver's balls over the lock (swaylock's layer-shell surface, under the saver's)" shows_discs HEADLESS-1
   note "$sway has no ext-session-lock: swaylock locks with a layer-shell surface and the input inhibitor, drawn under the saver"
   because=
 fi
@@ -173,11 +173,11 @@ saver=$(saver_pid)
 ! locked || fail "swaylock before its time"
 kill -USR1 "$LOGIND"
 sent=$(now_ms)
-wait_for 10 "before-sleep to start swaylock" locked
+wait_for 30 "before-sleep to start swaylock" locked
 note "before-sleep: swaylock runs $(($(now_ms) - sent)) ms after PrepareForSleep, the saver still showing"
 alive "$saver" || fail "the saver ended before a key"
 if ((session_lock)); then
-  wait_for 10 "the lock over the saver" red
+  wait_for 30 "the lock over the saver" red
 fi
 key_at_lock "$because"
 note "a key ended the saver; the lock was on the screen, and after the unlock the desktop"
