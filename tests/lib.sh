@@ -13,9 +13,18 @@ E2E_PIDS=()
 E2E_CLEAN_DIRS=()
 XVFB_PID=
 
+# Whether pid $1 is still a child of this test: one it has reaped may be
+# another process's by now, for pids come round again within minutes when
+# many tests run at once (and a run in another Debian's root shares them).
+own_child() {
+  [[ $(awk '/^PPid:/ { print $2 }' "/proc/$1/status" 2>/dev/null) == "$$" ]]
+}
+
 e2e_cleanup() {
   local pid
-  for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  for pid in "${E2E_PIDS[@]}"; do
+    own_child "$pid" && kill -9 "$pid" 2>/dev/null || true
+  done
   stop_private_xvfb
   rm -rf "$E2E_TMP" "${E2E_CLEAN_DIRS[@]}"
 }
