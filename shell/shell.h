@@ -78,8 +78,9 @@ int hostedScale(int width, int height);
 
 // The seed of a hosted run that starts at calendar time now in window:
 // (now + 2654435761 x window) modulo 2^32. The daemons start one run per
-// monitor in the same second; the window tells them apart, and a run can
-// still be replayed from its start time and its window.
+// monitor in the same second; the window tells them apart (on Wayland the
+// output, by hostOfOutput), and a run can still be replayed from its start
+// time and its window.
 unsigned hostedSeed(std::time_t now, HWND window);
 
 // Ticks a second of the full-screen run's retrace counter.

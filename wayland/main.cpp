@@ -87,7 +87,7 @@ void sayToSession(const char* line)
     tellSession(OutputNews::Failed, line);
 }
 
-int runOnOutput(std::uint32_t output, const HostedSettings& settings)
+int runOnOutput(OutputGlobalName output, const HostedSettings& settings)
 {
     // Its name where ps and top show it, rather than the exe that started it.
     prctl(PR_SET_NAME, "velmora-wayland");
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     watchForTermination();
     // A reader of its standard error that has gone costs only that line.
     signal(SIGPIPE, SIG_IGN);
-    std::uint32_t output = 0;
+    OutputGlobalName output = 0;
     const Role role = outputRole(&output);
     Options options;
     int status = 0;

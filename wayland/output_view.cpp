@@ -9,10 +9,9 @@
 // (output_size.h): the buffers are that size, shown through wp_viewport at
 // the surface's logical size, so that the compositor maps them 1:1.
 //
-// The host given to openHostedView is the compositor's name of the
-// output's global, as the registry gives it. A lost compositor is not said
-// here: the session that started this process says it, once for all its
-// outputs.
+// The run's host is the output (posix_host.h, hostOfOutput). A lost
+// compositor is not said here: the session that started this process says
+// it, once for all its outputs.
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -57,10 +56,10 @@ constexpr int IDLE_WAIT_MS = 2000;
 // its own: the X11 one never meets this one.
 // cppcheck-suppress ctuOneDefinitionRuleViolation
 struct HostedView {
-    explicit HostedView(std::uint32_t name) : outputName(name) {}
+    explicit HostedView(OutputGlobalName name) : outputName(name) {}
 
     WaylandGlobals globals;
-    const std::uint32_t outputName;
+    const OutputGlobalName outputName;
     OutputSize outputSize{measured, this};
     wl_output* output = nullptr;
     wl_surface* surface = nullptr;
@@ -311,9 +310,9 @@ bool openView(HostedView& view, const char** whyNot)
 
 }  // namespace
 
-OutputRunEnd runOnOutputView(std::uint32_t outputName, const HostedSettings& settings)
+OutputRunEnd runOnOutputView(OutputGlobalName output, const HostedSettings& settings)
 {
-    auto view = std::make_unique<HostedView>(outputName);
+    auto view = std::make_unique<HostedView>(output);
     const char* whyNot = nullptr;
     if (!openView(*view, &whyNot)) {
         if (whyNot) {
@@ -321,7 +320,7 @@ OutputRunEnd runOnOutputView(std::uint32_t outputName, const HostedSettings& set
         }
         return OutputRunEnd{view->ending.value_or(OutputEnding::Failed), view->loss};
     }
-    const int result = runHostedScene(view.get(), static_cast<HWND>(outputName), settings);
+    const int result = runHostedScene(view.get(), hostOfOutput(output), settings);
     // Read before the view goes. A run that failed has no ending but a lost
     // connection: it said why.
     const OutputRunEnd end{view->ending.value_or(OutputEnding::Failed), view->loss};
@@ -333,7 +332,7 @@ OutputRunEnd runOnOutputView(std::uint32_t outputName, const HostedSettings& set
 // runOnOutputView, which keeps the view to read from it how the run ended.
 HostedView* openHostedView(HWND host, const char** whyNot)
 {
-    auto view = std::make_unique<HostedView>(static_cast<std::uint32_t>(host));
+    auto view = std::make_unique<HostedView>(outputOfHost(host));
     return openView(*view, whyNot) ? view.release() : nullptr;
 }
 

@@ -28,6 +28,6 @@ struct OutputRunEnd {
     std::string loss;
 };
 
-// The shell's hosted run on the output whose wl_output global the
-// compositor names outputName, from the view's opening to its end.
-OutputRunEnd runOnOutputView(std::uint32_t outputName, const HostedSettings& settings);
+// The shell's hosted run on the output, from the view's opening to its
+// end, seeded from the output as the hosted run's host.
+OutputRunEnd runOnOutputView(OutputGlobalName output, const HostedSettings& settings);
