@@ -323,7 +323,7 @@ OutputRunEnd runOnOutputView(OutputGlobalName output, const HostedSettings& sett
     const int result = runHostedScene(view.get(), hostOfOutput(output), settings);
     // Read before the view goes. A run that failed has no ending but a lost
     // connection: it said why.
-    const OutputRunEnd end{view->ending.value_or(OutputEnding::Failed), view->loss};
+    OutputRunEnd end{view->ending.value_or(OutputEnding::Failed), view->loss};
     result == 0 ? closeHostedView(view.release()) : abandonHostedView(view.release());
     return end;
 }
