@@ -51,9 +51,25 @@ void standInScreenSize(int width, int height);
 
 struct HostedView;
 
+// The host of a hosted run goes where the shell takes an HWND, and the
+// run's seed is made from it (hostedSeed). Under X11 it is the host
+// window's X window id. On Wayland it is an output, named by the
+// compositor's name for its wl_output global (as the registry gives it):
+// these two conversions are the only way between that and an HWND.
+using OutputGlobalName = std::uint32_t;
+constexpr HWND hostOfOutput(OutputGlobalName output)
+{
+    return static_cast<HWND>(output);
+}
+constexpr OutputGlobalName outputOfHost(HWND host)
+{
+    return static_cast<OutputGlobalName>(host);
+}
+
 // A view that covers the host whole and follows its size: under X11 a
 // window of ours over the host window, with that window's visual and
-// depth; on Wayland a layer-shell surface over the output that host names.
+// depth; on Wayland a layer-shell surface over the output of
+// outputOfHost(host).
 // Null, with the reason in *whyNot, when there is no display or the host
 // names nothing that the view can draw into (whyNot left null where
 // someone else says it). From now on SIGTERM and SIGINT end the wait below.

@@ -14,7 +14,8 @@
 struct InstanceTag;
 typedef InstanceTag* HINSTANCE;
 // Under X11 a window is named by its X window id; 0 is no window. The
-// Wayland target has no windows of this kind.
+// Wayland target has no windows of this kind: where the hosted run takes
+// one, it is given an output (posix_host.h, hostOfOutput).
 typedef unsigned long HWND;
 typedef void* HANDLE;
 typedef char* LPSTR;

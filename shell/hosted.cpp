@@ -97,16 +97,8 @@ unsigned hostedSeed(std::time_t now, HWND window)
     return static_cast<unsigned>(now) + 2654435761u * static_cast<unsigned>(window);
 }
 
-int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
+int runHostedScene(HostedView* view, HWND hostWindow, const HostedSettings& settings)
 {
-    const char* whyNot = nullptr;
-    HostedView* view = openHostedView(hostWindow, &whyNot);
-    if (!view) {
-        if (whyNot) {
-            reportFailure("%s", whyNot);
-        }
-        return -1;
-    }
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(COLOUR_DEPTH);
     set_gdi_color_format();
@@ -162,7 +154,20 @@ int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
             }
         }
     }
-    endRun(nullptr, result);
+    return endRun(nullptr, result);
+}
+
+int runHostedSaver(HWND hostWindow, const HostedSettings& settings)
+{
+    const char* whyNot = nullptr;
+    HostedView* view = openHostedView(hostWindow, &whyNot);
+    if (!view) {
+        if (whyNot) {
+            reportFailure("%s", whyNot);
+        }
+        return -1;
+    }
+    const int result = runHostedScene(view, hostWindow, settings);
     // With the display gone or memory run out, nothing more goes to the
     // server: a request now could only fail again, inside Xlib.
     if (result == 0) {

@@ -59,6 +59,11 @@ constexpr int MAX_HOSTED_SCALE = 8;
 // ticks a second. Returns 0 when the window goes or the process is asked
 // to end, -1 when the run can't start or go on.
 int runHostedSaver(HWND hostWindow, const HostedSettings& settings);
+struct HostedView;
+// The same run on a view that the caller opened, seeded from hostWindow;
+// the view is left open for the caller to close after 0 and abandon after
+// -1, so that it can first read from the view how the run ended.
+int runHostedScene(HostedView* view, HWND hostWindow, const HostedSettings& settings);
 
 // The hosted run's start on a window of width x height: the back buffer at
 // the window's size divided by the scale, the saver's scene on it seeded
@@ -73,8 +78,9 @@ int hostedScale(int width, int height);
 
 // The seed of a hosted run that starts at calendar time now in window:
 // (now + 2654435761 x window) modulo 2^32. The daemons start one run per
-// monitor in the same second; the window tells them apart, and a run can
-// still be replayed from its start time and its window.
+// monitor in the same second; the window tells them apart (on Wayland the
+// output, by hostOfOutput), and a run can still be replayed from its start
+// time and its window.
 unsigned hostedSeed(std::time_t now, HWND window);
 
 // Ticks a second of the full-screen run's retrace counter.

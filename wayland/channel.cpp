@@ -26,6 +26,20 @@ constexpr std::size_t LONGEST = 1200;
 std::uint32_t ownOutput = 0;
 int ownChannel = -1;
 
+// One piece of news for output, sent on fd as one datagram.
+void sendNews(int fd, std::uint32_t output, OutputNews kind, const char* text)
+{
+    char message[LONGEST];
+    const int length =
+        std::snprintf(message, sizeof message, "%u %c%s%s", output, static_cast<char>(kind), *text ? " " : "", text);
+    if (length > 0) {
+        // The session reads as it goes; a full socket drops the news
+        // rather than hold the output's process.
+        send(fd, message, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof message - 1),
+             MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+}
+
 }  // namespace
 
 SessionChannel::~SessionChannel()
@@ -64,29 +78,28 @@ bool SessionChannel::handDown(std::uint32_t output) const
 
 void SessionChannel::tellFailure(std::uint32_t output, const char* text) const
 {
-    ownOutput = output;
-    ownChannel = outputs_;
-    tellSession(OutputNews::Failed, text);
+    sendNews(outputs_, output, OutputNews::Failed, text);
 }
 
 bool SessionChannel::read(News* news) const
 {
-    char message[LONGEST + 1];
-    const ssize_t got = recv(session_, message, LONGEST, MSG_DONTWAIT);
-    if (got <= 0) {
-        return false;
+    for (;;) {
+        char message[LONGEST + 1];
+        const ssize_t got = recv(session_, message, LONGEST, MSG_DONTWAIT);
+        if (got <= 0) {
+            return false;
+        }
+        message[got] = '\0';
+        char* end = nullptr;
+        const unsigned long output = std::strtoul(message, &end, 10);
+        // Anything else is nothing an output's process sends: passed over.
+        if (end != message && end[0] == ' ' && end[1] != '\0') {
+            news->output = static_cast<std::uint32_t>(output);
+            news->kind = static_cast<OutputNews>(end[1]);
+            news->text = end[2] == ' ' ? end + 3 : "";
+            return true;
+        }
     }
-    message[got] = '\0';
-    char* end = nullptr;
-    const unsigned long output = std::strtoul(message, &end, 10);
-    if (end == message || end[0] != ' ' || end[1] == '\0') {
-        // Nothing an output's process sends; passed over.
-        return read(news);
-    }
-    news->output = static_cast<std::uint32_t>(output);
-    news->kind = static_cast<OutputNews>(end[1]);
-    news->text = end[2] == ' ' ? end + 3 : "";
-    return true;
 }
 
 Role outputRole(std::uint32_t* output)
@@ -119,16 +132,7 @@ Role outputRole(std::uint32_t* output)
 
 void tellSession(OutputNews kind, const char* text)
 {
-    if (ownChannel < 0) {
-        return;
-    }
-    char message[LONGEST];
-    const int length =
-        std::snprintf(message, sizeof message, "%u %c%s%s", ownOutput, static_cast<char>(kind), *text ? " " : "", text);
-    if (length > 0) {
-        // The session reads as it goes; a full socket drops the news
-        // rather than hold the output's process.
-        send(ownChannel, message, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof message - 1),
-             MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (ownChannel >= 0) {
+        sendNews(ownChannel, ownOutput, kind, text);
     }
 }

@@ -15,12 +15,14 @@
 enum class OutputNews : char {
     // Its first frame is with the compositor.
     Shown = 'S',
-    // Input (or a request to end) ended it.
-    Input = 'I',
+    // A person's input ended it.
+    PersonsInput = 'I',
+    // A request to end ended it.
+    AskedToEnd = 'E',
     // Its output went.
-    Gone = 'G',
+    OutputGone = 'G',
     // Its connection failed; the text says why.
-    Lost = 'L',
+    ConnectionLost = 'L',
     // It failed otherwise; the text is its line, whole.
     Failed = 'F',
 };

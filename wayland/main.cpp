@@ -87,32 +87,35 @@ void sayToSession(const char* line)
     tellSession(OutputNews::Failed, line);
 }
 
-int runOnOutput(std::uint32_t output, const HostedSettings& settings)
+int runOnOutput(OutputGlobalName output, const HostedSettings& settings)
 {
     // Its name where ps and top show it, rather than the exe that started it.
     prctl(PR_SET_NAME, "velmora-wayland");
     reportFailuresTo(sayToSession);
-    int result = -1;
+    OutputRunEnd end;
     try {
-        result = runHostedSaver(static_cast<HWND>(output), settings);
+        end = runOnOutputView(output, settings);
     } catch (const std::bad_alloc&) {
         reportFailure("out of memory");
     }
-    switch (outputViewEnding()) {
-    case OutputEnding::Input:
-        tellSession(OutputNews::Input);
+    switch (end.ending) {
+    case OutputEnding::PersonsInput:
+        tellSession(OutputNews::PersonsInput);
+        return 0;
+    case OutputEnding::AskedToEnd:
+        tellSession(OutputNews::AskedToEnd);
         return 0;
     case OutputEnding::OutputGone:
-        tellSession(OutputNews::Gone);
+        tellSession(OutputNews::OutputGone);
         return 0;
-    case OutputEnding::Lost:
-        tellSession(OutputNews::Lost, outputViewLoss());
+    case OutputEnding::ConnectionLost:
+        tellSession(OutputNews::ConnectionLost, end.loss.c_str());
         return 255;
-    case OutputEnding::None:
+    case OutputEnding::Failed:
         break;
     }
-    // A run that failed has said why.
-    return result == 0 ? 0 : 255;
+    // It has said why.
+    return 255;
 }
 
 // ---------------------------------------------------------------------------
@@ -180,7 +183,7 @@ int main(int argc, char** argv)
     watchForTermination();
     // A reader of its standard error that has gone costs only that line.
     signal(SIGPIPE, SIG_IGN);
-    std::uint32_t output = 0;
+    OutputGlobalName output = 0;
     const Role role = outputRole(&output);
     Options options;
     int status = 0;

@@ -9,10 +9,9 @@
 // (output_size.h): the buffers are that size, shown through wp_viewport at
 // the surface's logical size, so that the compositor maps them 1:1.
 //
-// The host given to openHostedView is the compositor's name of the
-// output's global, as the registry gives it. A lost compositor is not said
-// here: the session that started this process says it, once for all its
-// outputs.
+// The run's host is the output (posix_host.h, hostOfOutput). A lost
+// compositor is not said here: the session that started this process says
+// it, once for all its outputs.
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wayland-client.h>
@@ -49,17 +49,16 @@ using Clock = std::chrono::steady_clock;
 // mouse as the saver starts by hand.
 constexpr int IDLE_WAIT_MS = 2000;
 
-OutputEnding lastEnding = OutputEnding::None;
-std::string lastLoss;
-
 }  // namespace
 
 // Each target defines the view that posix_host.h declares, for programs of
 // its own: the X11 one never meets this one.
 // cppcheck-suppress ctuOneDefinitionRuleViolation
 struct HostedView {
+    explicit HostedView(OutputGlobalName name) : outputName(name) {}
+
     WaylandGlobals globals;
-    std::uint32_t outputName = 0;
+    const OutputGlobalName outputName;
     OutputSize outputSize{measured, this};
     wl_output* output = nullptr;
     wl_surface* surface = nullptr;
@@ -74,7 +73,10 @@ struct HostedView {
     wl_callback* frame = nullptr;
     wl_callback* shownSync = nullptr;
     bool shownAsked = false;
-    OutputEnding ending = OutputEnding::None;
+    // How the run ends, once something has ended it: the first that came.
+    std::optional<OutputEnding> ending;
+    // For ConnectionLost: the connection's error.
+    std::string loss;
     SeatInput input;
     std::unique_ptr<SpriteLayer> sprites;
 
@@ -98,9 +100,10 @@ struct HostedView {
         black.destroy();
     }
 
+    // The one place that decides the ending.
     void end(OutputEnding why)
     {
-        if (ending == OutputEnding::None) {
+        if (!ending) {
             ending = why;
         }
     }
@@ -173,15 +176,20 @@ void lookAround(HostedView& view)
     }
     removed.clear();
     view.globals.outputsAdded.clear();
-    if (terminationRequested() || view.input.seen()) {
-        view.end(OutputEnding::Input);
+    if (terminationRequested()) {
+        view.end(OutputEnding::AskedToEnd);
+    }
+    if (view.input.seen()) {
+        view.end(OutputEnding::PersonsInput);
     }
 }
 
 void lose(HostedView& view)
 {
-    lastLoss = connectionError(view.globals);
-    view.end(OutputEnding::Lost);
+    if (!view.ending) {
+        view.loss = connectionError(view.globals);
+    }
+    view.end(OutputEnding::ConnectionLost);
 }
 
 // Before the surface maps: the seat idle, as the compositor says, so that
@@ -200,7 +208,7 @@ void waitForIdleSeat(HostedView& view)
     limit.it_value.tv_nsec = static_cast<long>(IDLE_WAIT_MS % 1000) * 1000000L;
     timerfd_settime(timer, 0, &limit, nullptr);
     std::uint64_t expired = 0;
-    while (!view.input.idled && view.ending == OutputEnding::None) {
+    while (!view.input.idled && !view.ending) {
         if (!waitForCompositor(view.globals, -1, timer)) {
             lose(view);
         }
@@ -231,97 +239,109 @@ bool showBlack(HostedView& view)
     return true;
 }
 
-}  // namespace
-
-OutputEnding outputViewEnding()
+// False when the view can't be shown: with the reason in *whyNot, or with
+// whyNot null and the view's ending saying what came first.
+bool openView(HostedView& view, const char** whyNot)
 {
-    return lastEnding;
-}
-
-const char* outputViewLoss()
-{
-    return lastLoss.c_str();
-}
-
-HostedView* openHostedView(HWND host, const char** whyNot)
-{
-    auto view = std::make_unique<HostedView>();
-    view->outputName = static_cast<std::uint32_t>(host);
-    switch (connectToCompositor(view->globals, whyNot)) {
+    switch (connectToCompositor(view.globals, whyNot)) {
     case Connection::Made:
         break;
     case Connection::Refused:
-        return nullptr;
+        return false;
     case Connection::Interrupted:
         *whyNot = nullptr;
-        lastEnding = OutputEnding::Input;
-        return nullptr;
+        view.end(OutputEnding::AskedToEnd);
+        return false;
     }
-    WaylandGlobals& g = view->globals;
-    const auto found = g.outputs.find(view->outputName);
+    WaylandGlobals& g = view.globals;
+    const auto found = g.outputs.find(view.outputName);
     if (found == g.outputs.end()) {
         *whyNot = nullptr;
-        lastEnding = OutputEnding::OutputGone;
-        return nullptr;
+        view.end(OutputEnding::OutputGone);
+        return false;
     }
-    view->output = view->outputSize.bind(g, found->first, found->second);
+    view.output = view.outputSize.bind(g, found->first, found->second);
     if (g.seat) {
-        view->input.watch(g);
+        view.input.watch(g);
     }
-    if (view->input.notified()) {
-        waitForIdleSeat(*view);
+    if (view.input.notified()) {
+        waitForIdleSeat(view);
     }
-    view->surface = wl_compositor_create_surface(g.compositor);
-    view->viewport = wp_viewporter_get_viewport(g.viewporter, view->surface);
-    view->outputSize.follow(g, view->surface);
-    view->layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view->surface, view->output,
-                                                         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "velmora");
-    zwlr_layer_surface_v1_add_listener(view->layer, &layerListener, view.get());
-    zwlr_layer_surface_v1_set_anchor(view->layer,
+    view.surface = wl_compositor_create_surface(g.compositor);
+    view.viewport = wp_viewporter_get_viewport(g.viewporter, view.surface);
+    view.outputSize.follow(g, view.surface);
+    view.layer = zwlr_layer_shell_v1_get_layer_surface(g.layerShell, view.surface, view.output,
+                                                        ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "velmora");
+    zwlr_layer_surface_v1_add_listener(view.layer, &layerListener, &view);
+    zwlr_layer_surface_v1_set_anchor(view.layer,
                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_exclusive_zone(view->layer, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(view->layer,
+    zwlr_layer_surface_v1_set_exclusive_zone(view.layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(view.layer,
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-    zwlr_layer_surface_v1_set_size(view->layer, 0, 0);
-    wl_surface_commit(view->surface);
+    zwlr_layer_surface_v1_set_size(view.layer, 0, 0);
+    wl_surface_commit(view.surface);
     // The first configure gives the size; the output's own events come in
     // the same round, and a round more settles what they started.
-    while (!view->configured && view->ending == OutputEnding::None) {
+    while (!view.configured && !view.ending) {
         if (!waitForCompositor(g, -1)) {
-            lose(*view);
+            lose(view);
         }
-        lookAround(*view);
+        lookAround(view);
     }
-    if (view->ending == OutputEnding::None && !roundTrip(g)) {
-        terminationRequested() ? view->end(OutputEnding::Input) : lose(*view);
+    if (!view.ending && !roundTrip(g)) {
+        terminationRequested() ? view.end(OutputEnding::AskedToEnd) : lose(view);
     }
-    if (view->ending != OutputEnding::None) {
-        lastEnding = view->ending;
+    if (view.ending) {
         *whyNot = nullptr;
-        return nullptr;
+        return false;
     }
-    view->resized = false;
-    if (!showBlack(*view)) {
+    view.resized = false;
+    if (!showBlack(view)) {
         *whyNot = "out of memory for the surface";
-        return nullptr;
+        return false;
     }
-    wl_surface_commit(view->surface);
-    view->sprites = std::make_unique<SpriteLayer>(g, view->surface);
+    wl_surface_commit(view.surface);
+    view.sprites = std::make_unique<SpriteLayer>(g, view.surface);
     wl_display_flush(g.display);
-    return view.release();
+    return true;
+}
+
+}  // namespace
+
+OutputRunEnd runOnOutputView(OutputGlobalName output, const HostedSettings& settings)
+{
+    auto view = std::make_unique<HostedView>(output);
+    const char* whyNot = nullptr;
+    if (!openView(*view, &whyNot)) {
+        if (whyNot) {
+            reportFailure("%s", whyNot);
+        }
+        return OutputRunEnd{view->ending.value_or(OutputEnding::Failed), view->loss};
+    }
+    const int result = runHostedScene(view.get(), hostOfOutput(output), settings);
+    // Read before the view goes. A run that failed has no ending but a lost
+    // connection: it said why.
+    OutputRunEnd end{view->ending.value_or(OutputEnding::Failed), view->loss};
+    result == 0 ? closeHostedView(view.release()) : abandonHostedView(view.release());
+    return end;
+}
+
+// The contract's open, for the shell's runHostedSaver; this target's run is
+// runOnOutputView, which keeps the view to read from it how the run ended.
+HostedView* openHostedView(HWND host, const char** whyNot)
+{
+    auto view = std::make_unique<HostedView>(outputOfHost(host));
+    return openView(*view, whyNot) ? view.release() : nullptr;
 }
 
 void closeHostedView(HostedView* view)
 {
-    lastEnding = view->ending == OutputEnding::None ? OutputEnding::Input : view->ending;
     delete view;
 }
 
 void abandonHostedView(HostedView* view)
 {
-    // A run that failed (and said why), unless the compositor went.
-    lastEnding = view->ending;
     delete view;
 }
 
@@ -341,13 +361,8 @@ HostedEvent waitForHostedView(HostedView* view, std::chrono::steady_clock::time_
     WaylandGlobals& g = view->globals;
     for (;;) {
         lookAround(*view);
-        switch (view->ending) {
-        case OutputEnding::None:
-            break;
-        case OutputEnding::Lost:
-            return HostedEvent::Lost;
-        default:
-            return HostedEvent::Ended;
+        if (view->ending) {
+            return view->ending == OutputEnding::ConnectionLost ? HostedEvent::Lost : HostedEvent::Ended;
         }
         if (view->resized) {
             view->resized = false;

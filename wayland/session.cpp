@@ -134,13 +134,14 @@ void Session::hear(WaylandGlobals& g, const News& news)
             child->shown = true;
         }
         break;
-    case OutputNews::Input:
+    case OutputNews::PersonsInput:
+    case OutputNews::AskedToEnd:
         if (child) {
             child->ended = true;
         }
         decide(0);
         break;
-    case OutputNews::Gone:
+    case OutputNews::OutputGone:
         if (child) {
             child->ended = child->outputGone = true;
         }
@@ -151,7 +152,7 @@ void Session::hear(WaylandGlobals& g, const News& news)
         }
         decide(255, news.text);
         break;
-    case OutputNews::Lost: {
+    case OutputNews::ConnectionLost: {
         if (child) {
             child->ended = true;
         }

@@ -18,13 +18,12 @@ start_sway 800x600
 # steps OUTPUT WxH TICKS: each tick's frame in turn; counts in CUT the
 # frames with a ball at the left or top edge.
 steps() {
-  local output=$1 size=$2 ticks=$3 global seed tick cut deadline
+  local output=$1 size=$2 ticks=$3 global tick cut deadline
   global=$(output_global "$output")
-  seed=$(((FREEZE_AT + 2654435761 * global) % 4294967296))
   for ((tick = 1; tick <= ticks; tick++)); do
     # The start of the tick's period, as the run counts them (70 a second).
     echo $((((tick - 1) * 1000000000 + 69) / 70)) | as_wl_user tee "$clock" >/dev/null
-    cut=$("$FRAME_REFERENCE" "${size%x*}" "${size#*x}" "$seed" "$COUNT" "$tick" 2>&1 >"$E2E_TMP/want.ppm" |
+    cut=$("$FRAME_REFERENCE" "${size%x*}" "${size#*x}" "$FREEZE_AT" "$global" "$COUNT" "$tick" 2>&1 >"$E2E_TMP/want.ppm" |
       awk '$1 == "cut" { print $2 }')
     ((cut > 0)) && CUT=$((CUT + 1))
     deadline=$((SECONDS + 20))

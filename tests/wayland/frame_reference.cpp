@@ -1,15 +1,17 @@
-// What an output of width x height must show in the hosted run seeded
-// with SEED: the hosted run's frame after TICKS ticks (1, its first
+// What an output of width x height must show in the hosted run that starts
+// at calendar time TIME on the output whose global the compositor names
+// GLOBAL, seeded as that run seeds itself: the hosted run's frame after TICKS ticks (1, its first
 // frame, unless given), enlarged by the run's scale, black where it does
 // not reach, as a binary PPM on standard output. On standard error, how
 // many balls that frame cuts at its left or top edge, where a view shows
 // only part of a ball.
 //
-//   frame_reference WIDTH HEIGHT SEED [COUNT [TICKS]]
+//   frame_reference WIDTH HEIGHT TIME GLOBAL [COUNT [TICKS]]
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include <allegro.h>
@@ -20,19 +22,21 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || argc > 6) {
-        std::fprintf(stderr, "usage: frame_reference WIDTH HEIGHT SEED [COUNT [TICKS]]\n");
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr, "usage: frame_reference WIDTH HEIGHT TIME GLOBAL [COUNT [TICKS]]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
     HostedSettings settings;
-    settings.balls = argc >= 5 ? std::atoi(argv[4]) : settings.balls;
-    const long ticks = argc == 6 ? std::atol(argv[5]) : 1;
+    const auto time = static_cast<std::time_t>(std::strtoll(argv[3], nullptr, 10));
+    const auto output = static_cast<OutputGlobalName>(std::strtoul(argv[4], nullptr, 10));
+    settings.balls = argc >= 6 ? std::atoi(argv[5]) : settings.balls;
+    const long ticks = argc == 7 ? std::atol(argv[6]) : 1;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(COLOUR_DEPTH);
     set_gdi_color_format();
-    const int scale = startHostedArea(width, height, settings, static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
+    const int scale = startHostedArea(width, height, settings, hostedSeed(time, hostOfOutput(output)));
     if (scale == 0) {
         return 1;
     }

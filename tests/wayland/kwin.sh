@@ -54,11 +54,10 @@ covered() {
 
 # matches OUTPUT: the output's screenshot is the reference frame.
 matches() {
-  local output=$1 global seed
+  local output=$1 global
   global=$(output_global "$output")
   [[ -n $global ]] || return 1
-  seed=$(((FREEZE_AT + 2654435761 * global) % 4294967296))
-  "$FRAME_REFERENCE" 1280 720 "$seed" >"$E2E_TMP/want.ppm" 2>/dev/null || return 1
+  "$FRAME_REFERENCE" 1280 720 "$FREEZE_AT" "$global" >"$E2E_TMP/want.ppm" 2>/dev/null || return 1
   kwin_grab "$output" "$E2E_TMP/got.ppm" || return 1
   [[ $(compare -metric AE "$E2E_TMP/want.ppm" "$E2E_TMP/got.ppm" null: 2>&1) == 0 ]]
 }

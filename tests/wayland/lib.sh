@@ -1,8 +1,8 @@
 # Shared by the Wayland tests: a headless sway of the test's own, run as an
 # unprivileged user (sway will not run as root) with its own runtime
 # directory and configuration, and the programs run as that user beside it.
-# Sourced with VELMORA_WAYLAND, WL_INPUT, FRAME_REFERENCE, FROZEN_TIME_LIB
-# and NO_PIDFD_LIB set by CTest.
+# Sourced with VELMORA_WAYLAND, WL_INPUT, FRAME_REFERENCE and
+# FROZEN_TIME_LIB set by CTest.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 WL_USER=nobody
@@ -39,13 +39,12 @@ exec_as_wl_user() {
     SWAYSOCK="$WL_RUN/sway.sock" "${WL_PASSED[@]}" "$@"
 }
 as_wl_user mkdir -m 700 "$WL_RUN"
-for program in "$VELMORA_WAYLAND" "$WL_INPUT" "$FROZEN_TIME_LIB" "$NO_PIDFD_LIB" "$(dirname "${BASH_SOURCE[0]}")/kwin_screenshot.py" \
+for program in "$VELMORA_WAYLAND" "$WL_INPUT" "$FROZEN_TIME_LIB" "$(dirname "${BASH_SOURCE[0]}")/kwin_screenshot.py" \
   "$(dirname "${BASH_SOURCE[0]}")/fake_logind.py"; do
   install -o "$WL_USER" -m 755 "$program" "$WL_HOME/"
 done
 VW=$WL_HOME/$(basename "$VELMORA_WAYLAND")
 FROZEN=$WL_HOME/$(basename "$FROZEN_TIME_LIB")
-NO_PIDFD=$WL_HOME/$(basename "$NO_PIDFD_LIB")
 SWAY_PID=
 now_ms() { date +%s%3N; }
 

@@ -2,10 +2,10 @@
 # velmora-wayland's picture under a headless sway, with its clock stopped
 # so that every output shows its first frame: on two outputs of different
 # sizes, each output's screenshot equals, pixel for pixel, the hosted
-# run's first frame for that output's size and seed (time + 2654435761 x
-# the output's global name), ten discs each, different balls on each. An
-# output resized starts its scene afresh at the new size; an output created
-# meanwhile is covered too. On scaled outputs the frame is the hosted run's
+# run's first frame for that output's size, at that time and on that
+# output's global name (frame_reference seeds from both as the run does),
+# ten discs each, different balls on each. An output resized starts its
+# scene afresh at the new size; an output created meanwhile is covered too. On scaled outputs the frame is the hosted run's
 # for the output's physical size, pixel for pixel: a fractional scale
 # (1.5, which sway 1.7 tells as 2), changed live from 1.5 to 1.25 and back
 # at the same logical size (1280 x 720, which sway 1.10 tells by the mode
@@ -21,11 +21,10 @@ swaymsg_ output HEADLESS-2 mode 1280x1024 position 1920 0
 
 # matches OUTPUT WxH: the output's screenshot is the reference frame.
 matches() {
-  local output=$1 size=$2 global seed
+  local output=$1 size=$2 global
   global=$(output_global "$output")
   [[ -n $global ]] || return 1
-  seed=$(((FREEZE_AT + 2654435761 * global) % 4294967296))
-  "$FRAME_REFERENCE" "${size%x*}" "${size#*x}" "$seed" >"$E2E_TMP/want.$output.ppm" 2>/dev/null || return 1
+  "$FRAME_REFERENCE" "${size%x*}" "${size#*x}" "$FREEZE_AT" "$global" >"$E2E_TMP/want.$output.ppm" 2>/dev/null || return 1
   grab "$output" "$E2E_TMP/got.$output.png" || return 1
   [[ $(compare -metric AE "$E2E_TMP/want.$output.ppm" "$E2E_TMP/got.$output.png" null: 2>&1) == 0 ]]
 }
