@@ -36,7 +36,7 @@ const char* guardProblem();
 
 // True-colour bitmaps created afterwards use the window system's layout
 // (5-6-5, red in the high bits), the one the copies into a window read:
-// the library's Windows-only call, which both Linux targets give.
+// Allegro's Windows-only call, which both Linux targets give.
 void set_gdi_color_format();
 
 // The size that SCREEN_W and SCREEN_H give while no graphics mode is set,

@@ -71,11 +71,11 @@ int runSaver(HINSTANCE, HINSTANCE, HWND)
     if (!roomToStartFullScreen()) {
         return refuse(guard, "not enough memory to start the full-screen mode");
     }
-    // The library's own handlers of the signals never see one.
+    // Allegro's own handlers of the signals never see one.
     holdTermination();
     const int started = install_allegro(SYSTEM_AUTODETECT, &errno, atexit);
     resumeTermination();
-    // Without a display the library can't start, and every later call into
+    // Without a display Allegro can't start, and every later call into
     // it would fault.
     if (started != 0) {
         char reason[160];
