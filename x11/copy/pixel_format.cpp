@@ -59,7 +59,7 @@ struct PixelTableState {
 
 PixelTableState state;
 
-int libraryLayout()
+int allegroLayout()
 {
     return (_rgb_r_shift_16 << 16) | (_rgb_g_shift_16 << 8) | _rgb_b_shift_16;
 }
@@ -68,7 +68,7 @@ int libraryLayout()
 
 bool isDirectLayout(const Visual* visual)
 {
-    return libraryLayout() == ((11 << 16) | (5 << 8) | 0) && visual->red_mask == 0xff0000 &&
+    return allegroLayout() == ((11 << 16) | (5 << 8) | 0) && visual->red_mask == 0xff0000 &&
            visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
 }
 
@@ -76,7 +76,7 @@ const std::uint32_t* pixelTableFor(const Visual* visual)
 {
     PixelTableState& table = state;
     const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
-    if (table.table && std::equal(masks, masks + 3, table.masks) && table.layout == libraryLayout()) {
+    if (table.table && std::equal(masks, masks + 3, table.masks) && table.layout == allegroLayout()) {
         return table.table;
     }
     if (!table.table) {
@@ -86,7 +86,7 @@ const std::uint32_t* pixelTableFor(const Visual* visual)
         }
     }
     std::copy(masks, masks + 3, table.masks);
-    table.layout = libraryLayout();
+    table.layout = allegroLayout();
     const Channel red = channelOf(masks[0]);
     const Channel green = channelOf(masks[1]);
     const Channel blue = channelOf(masks[2]);
