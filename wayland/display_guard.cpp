@@ -144,10 +144,12 @@ GuardTaken DisplayGuard::take(const std::string& socketPath, std::string* whyNot
             *whyNot = "the guard " + shown + " is held by another user (uid " + std::to_string(peer.uid) + ")";
             return GuardTaken::Failed;
         }
-        // A holder whose queue of checks is full: one of this user's
-        // sessions, which answers them as it wakes.
+        // A holder whose queue of checks is full answers none: a session
+        // of ours answers them at its every wake, with room for thousands,
+        // so this is someone else's, and no reason to stay silent.
         if (connected != 0 && error == EAGAIN) {
-            return GuardTaken::Held;
+            *whyNot = "the guard " + shown + " is held by a process that does not answer";
+            return GuardTaken::Failed;
         }
         // Bound but not yet listening, or just let go: once more.
         usleep(2000);
