@@ -92,11 +92,16 @@ desktop() {
 }
 # A key typed at the lock: it ends the saver; then the lock alone, and
 # after the unlock the desktop.
+no_swayidle() { [[ -z $(own -x swayidle) ]]; }
 key_at_lock() {
-  as_wl_user wtype -s 300 a
   # A second after the key swayidle would start the saver again, over the
-  # lock: the screenshots below are of the lock alone.
+  # lock and after the unlock: the screenshots below are of the lock alone
+  # and of the desktop. It goes before the key, for a loaded machine can
+  # take more than that second between the key and a kill after it; the
+  # saver hears the key from the compositor, not from swayidle.
   kill $(own -x swayidle)
+  wait_for 30 "swayidle to end" no_swayidle
+  as_wl_user wtype -s 300 a
   wait_for 30 "the key typed at the lock to end the saver$1" ended "$saver"
   wait_for 30 "the lock on the screen once the saver went" red
   locked || fail "swaylock ended with the saver"
