@@ -25,6 +25,11 @@ enum class OutputNews : char {
     ConnectionLost = 'L',
     // It failed otherwise; the text is its line, whole.
     Failed = 'F',
+    // Its surface gained or lost the pointer's or the keyboard's focus.
+    PointerIn = 'P',
+    PointerOut = 'p',
+    KeyboardIn = 'K',
+    KeyboardOut = 'k',
 };
 
 struct News {

@@ -17,6 +17,7 @@
 
 #include "posix/termination.h"
 #include "ext-idle-notify-v1-client-protocol.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/layer_shell.h"
@@ -84,6 +85,9 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0 && !g->kdeIdle) {
         g->kdeIdle = bind<org_kde_kwin_idle>(registry, name, &org_kde_kwin_idle_interface, version, 1);
 #endif
+    } else if (std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name) == 0 && !g->relativePointers) {
+        g->relativePointers = bind<zwp_relative_pointer_manager_v1>(registry, name,
+                                                                    &zwp_relative_pointer_manager_v1_interface, version, 1);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g->seat) {
         g->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, SEAT_VERSION);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
@@ -121,6 +125,9 @@ WaylandGlobals::~WaylandGlobals()
     }
     if (idleNotifier) {
         ext_idle_notifier_v1_destroy(idleNotifier);
+    }
+    if (relativePointers) {
+        zwp_relative_pointer_manager_v1_destroy(relativePointers);
     }
 #ifdef VELMORA_KDE_IDLE
     if (kdeIdle) {

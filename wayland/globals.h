@@ -23,6 +23,7 @@ struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 struct ext_idle_notifier_v1;
 struct org_kde_kwin_idle;
+struct zwp_relative_pointer_manager_v1;
 
 struct WaylandGlobals {
     wl_display* display = nullptr;
@@ -41,6 +42,9 @@ struct WaylandGlobals {
     // something on the seat, the standard one before KDE's.
     ext_idle_notifier_v1* idleNotifier = nullptr;
     org_kde_kwin_idle* kdeIdle = nullptr;
+    // Where the compositor offers it: a pointer device's own motion, which
+    // comes for no motion of the compositor's (a warp, a layout changed).
+    zwp_relative_pointer_manager_v1* relativePointers = nullptr;
     // The outputs, by the compositor's name of their global, with the
     // version it offers; not bound here.
     std::map<std::uint32_t, std::uint32_t> outputs;

@@ -182,6 +182,8 @@ void lookAround(HostedView& view)
     if (view.input.seen()) {
         view.end(OutputEnding::PersonsInput);
     }
+    // What the compositor sends next came apart from what came so far.
+    ++view.input.wake;
 }
 
 void lose(HostedView& view)

@@ -1,9 +1,9 @@
-// What a person does on the seat: the compositor's `resumed`, where it has
-// an idle notification; a key, a button, a scroll, a touch on the saver's
-// surfaces; a pointer that moves over them where the compositor says
-// nothing itself. What the compositor does (focus, the pointer's entry or
-// leave as surfaces map, move or go, a motion to where the pointer already
-// is, a device that goes) is no input.
+// What a person does on the seat: a key, a button, a scroll, a touch on
+// the saver's surfaces; the pointer device's own motion over them. What the
+// compositor does (focus, the pointer's entry or leave as surfaces map,
+// move or go, a warp, a motion to where the pointer already is, a device
+// that goes) is no input. The compositor's `resumed` is kept for the
+// session to weigh, and this process's focus told to it.
 
 #include "wayland/seat_input.h"
 
@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "ext-idle-notify-v1-client-protocol.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
+#include "wayland/channel.h"
 #include "wayland/globals.h"
 #ifdef VELMORA_KDE_IDLE
 #include "idle-client-protocol.h"
@@ -42,8 +44,14 @@ void keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_arra
     if (view->shown && keys && keys->size > 0) {
         view->saw();
     }
+    view->keyboardFocus = true;
+    tellSession(OutputNews::KeyboardIn);
 }
-void keyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*)
+{
+    inputOf(data)->keyboardFocus = false;
+    tellSession(OutputNews::KeyboardOut);
+}
 void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
 {
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
@@ -76,18 +84,34 @@ void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surf
     view->pointerY = y;
     // No pointer over the saver.
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+    // A first entry that comes with the compositor's `resumed` (in either
+    // order) is the pointer's first motion over a surface that mapped
+    // under it: its relative motion went to no surface.
+    if (!view->everEntered) {
+        view->everEntered = true;
+        view->firstEntryWake = view->wake;
+        if (view->resumedWake == view->wake) {
+            view->saw();
+        }
+    }
+    view->pointerFocus = true;
+    tellSession(OutputNews::PointerIn);
 }
 void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
 {
-    inputOf(data)->pointerKnown = false;
+    SeatInput* view = inputOf(data);
+    view->pointerKnown = false;
+    view->pointerFocus = false;
+    tellSession(OutputNews::PointerOut);
 }
 void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
     // The compositor moves the pointer over a surface whose output changed
-    // size, scale or place: where it tells of a person's motion itself,
-    // once it has been idle, that word is taken alone.
+    // size, scale or place: where the device's own motion comes apart, or
+    // the compositor tells of a person's motion itself once it has been
+    // idle, that word is taken alone.
     SeatInput* view = inputOf(data);
-    const bool told = view->notified() && view->idled;
+    const bool told = view->relative() || (view->notified() && view->idled);
     if (!told && view->pointerKnown && (x != view->pointerX || y != view->pointerY)) {
         view->saw();
     }
@@ -170,6 +194,15 @@ wl_touch_listener makeTouchListener()
 }
 const wl_touch_listener touchListener = makeTouchListener();
 
+void relativeMotion(void* data, zwp_relative_pointer_v1*, std::uint32_t, std::uint32_t, wl_fixed_t dx, wl_fixed_t dy,
+                    wl_fixed_t dxRaw, wl_fixed_t dyRaw)
+{
+    if (dx != 0 || dy != 0 || dxRaw != 0 || dyRaw != 0) {
+        inputOf(data)->saw();
+    }
+}
+const zwp_relative_pointer_v1_listener relativeListener = {relativeMotion};
+
 // The compositor's word. A `resumed` comes only after an `idled`.
 void idled(void* data)
 {
@@ -177,7 +210,12 @@ void idled(void* data)
 }
 void resumed(void* data)
 {
-    inputOf(data)->saw();
+    SeatInput* view = inputOf(data);
+    view->resumed = true;
+    view->resumedWake = view->wake;
+    if (view->firstEntryWake == view->wake) {
+        view->saw();
+    }
 }
 void notificationIdled(void* data, ext_idle_notification_v1*)
 {
@@ -218,12 +256,24 @@ void letGo(Device*& device, void (*release)(Device*), void (*destroy)(Device*))
 void releaseKeyboard(SeatInput* view)
 {
     letGo(view->keyboard, wl_keyboard_release, wl_keyboard_destroy);
+    if (view->keyboardFocus) {
+        view->keyboardFocus = false;
+        tellSession(OutputNews::KeyboardOut);
+    }
 }
 
 void releasePointer(SeatInput* view)
 {
+    if (view->relativePointer) {
+        zwp_relative_pointer_v1_destroy(view->relativePointer);
+        view->relativePointer = nullptr;
+    }
     letGo(view->pointer, wl_pointer_release, wl_pointer_destroy);
     view->pointerKnown = false;
+    if (view->pointerFocus) {
+        view->pointerFocus = false;
+        tellSession(OutputNews::PointerOut);
+    }
 }
 
 void releaseTouch(SeatInput* view)
@@ -246,6 +296,11 @@ void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
     if (pointer && !view->pointer) {
         view->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(view->pointer, &pointerListener, view);
+        if (view->relativePointers) {
+            view->relativePointer =
+                zwp_relative_pointer_manager_v1_get_relative_pointer(view->relativePointers, view->pointer);
+            zwp_relative_pointer_v1_add_listener(view->relativePointer, &relativeListener, view);
+        }
     } else if (!pointer && view->pointer) {
         releasePointer(view);
     }
@@ -291,6 +346,7 @@ SeatInput::~SeatInput()
 
 void SeatInput::watch(WaylandGlobals& g)
 {
+    relativePointers = g.relativePointers;
     wl_seat_add_listener(g.seat, &seatListener, this);
     if (g.idleNotifier) {
         // The notification that idle inhibitors (a video playing) do not

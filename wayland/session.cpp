@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "wayland/channel.h"
 #include "wayland/display_guard.h"
 #include "wayland/globals.h"
+#include "wayland/seat_input.h"
 
 namespace {
 
@@ -41,6 +43,13 @@ constexpr int END_WAIT_MS = 500;
 // How long a process's lost connection may take to show on the session's
 // own, when the compositor went for both.
 constexpr int LOSS_WAIT_MS = 300;
+// How long the compositor's `resumed` is weighed before it is taken for a
+// person's: the outputs' processes' news of the same moment (their input,
+// where their focus went) come in meanwhile, on a loaded machine too. Well
+// within the second that an input may take to end the saver.
+constexpr int WEIGH_MS = 300;
+// How often the session looks at its clock while it weighs.
+constexpr int WEIGH_POLL_MS = 20;
 
 void noteChild(int) {}
 
@@ -51,6 +60,9 @@ struct Child {
     bool outputGone = false;
     // What it said it ended on, if it said.
     bool ended = false;
+    // Its surface has the pointer's or the keyboard's focus.
+    bool pointerFocus = false;
+    bool keyboardFocus = false;
 };
 
 class Session {
@@ -66,6 +78,8 @@ private:
     void reap();
     void endAll();
     void tellReady();
+    void weigh(SeatInput& seat);
+    bool seesEveryDevice(const SeatInput& seat) const;
     // The end is decided by the first that comes: a status, and a line.
     void decide(int status, const std::string& line = std::string())
     {
@@ -82,6 +96,11 @@ private:
     int status_ = -1;
     std::string line_;
     sigset_t unblocked_;
+    // A kernel timer, whatever the process's clock: armed while a
+    // `resumed` is weighed.
+    int weighTimer_ = -1;
+    bool weighing_ = false;
+    bool shown_ = false;
 };
 
 void Session::start(std::uint32_t output)
@@ -115,13 +134,29 @@ void Session::start(std::uint32_t output)
         channel_.tellFailure(output, line);
         _exit(255);
     }
-    children_[output] = Child{pid, false, false, false};
+    children_[output] = Child{pid};
 }
 
 void Session::hear(WaylandGlobals& g, const News& news)
 {
     auto found = children_.find(news.output);
     Child* child = found == children_.end() ? nullptr : &found->second;
+    switch (news.kind) {
+    case OutputNews::PointerIn:
+    case OutputNews::PointerOut:
+        if (child) {
+            child->pointerFocus = news.kind == OutputNews::PointerIn;
+        }
+        return;
+    case OutputNews::KeyboardIn:
+    case OutputNews::KeyboardOut:
+        if (child) {
+            child->keyboardFocus = news.kind == OutputNews::KeyboardIn;
+        }
+        return;
+    default:
+        break;
+    }
     // The process of an output that went was asked to end: how it ended
     // decides nothing for the rest.
     if (child && child->outputGone && news.kind != OutputNews::Shown) {
@@ -133,6 +168,7 @@ void Session::hear(WaylandGlobals& g, const News& news)
         if (child) {
             child->shown = true;
         }
+        shown_ = true;
         break;
     case OutputNews::PersonsInput:
     case OutputNews::AskedToEnd:
@@ -165,6 +201,55 @@ void Session::hear(WaylandGlobals& g, const News& news)
                                " failed: " + news.text);
         break;
     }
+    case OutputNews::PointerIn:
+    case OutputNews::PointerOut:
+    case OutputNews::KeyboardIn:
+    case OutputNews::KeyboardOut:
+        break;
+    }
+}
+
+// Whether every device of the seat has its focus on one of the outputs'
+// surfaces, and the pointer's own motion comes apart: then a person's
+// input reaches an output's process as input of its own, and a `resumed`
+// that none of them matched was the compositor's doing (sway's for a
+// `cursor set` or a reload). Elsewhere, as with a key at a lock or a click
+// where the pointer never entered, the compositor's word is all there is.
+bool Session::seesEveryDevice(const SeatInput& seat) const
+{
+    if (!seat.relative()) {
+        return false;
+    }
+    bool pointer = !seat.pointer;
+    bool keyboard = !seat.keyboard;
+    for (const auto& entry : children_) {
+        pointer = pointer || entry.second.pointerFocus;
+        keyboard = keyboard || entry.second.keyboardFocus;
+    }
+    return pointer && keyboard;
+}
+
+// A `resumed` from the moment the saver shows is weighed, then taken for a
+// person's input unless every device was seen.
+void Session::weigh(SeatInput& seat)
+{
+    if (seat.resumed) {
+        seat.resumed = false;
+        if (shown_ && !weighing_ && weighTimer_ >= 0) {
+            itimerspec limit = {};
+            limit.it_value.tv_sec = WEIGH_MS / 1000;
+            limit.it_value.tv_nsec = static_cast<long>(WEIGH_MS % 1000) * 1000000L;
+            timerfd_settime(weighTimer_, 0, &limit, nullptr);
+            weighing_ = true;
+        }
+    }
+    std::uint64_t expired = 0;
+    if (!weighing_ || read(weighTimer_, &expired, sizeof expired) != static_cast<ssize_t>(sizeof expired)) {
+        return;
+    }
+    weighing_ = false;
+    if (!seesEveryDevice(seat)) {
+        decide(0);
     }
 }
 
@@ -265,6 +350,12 @@ int Session::run(WaylandGlobals& g, const DisplayGuard& guard)
         reportFailure("cannot make the sockets to the outputs' processes: %s", std::strerror(errno));
         return 255;
     }
+    // The compositor's word of a person's input, for the whole seat.
+    SeatInput seat;
+    weighTimer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (g.seat) {
+        seat.watch(g);
+    }
     while (status_ < 0) {
         for (const std::uint32_t output : g.outputsAdded) {
             start(output);
@@ -288,7 +379,7 @@ int Session::run(WaylandGlobals& g, const DisplayGuard& guard)
         }
         // The session's own connection first: where it went, that is the
         // news, whatever the outputs' processes met on theirs.
-        if (!waitForCompositor(g, -1, channel_.fd(), &unblocked_)) {
+        if (!waitForCompositor(g, weighing_ ? WEIGH_POLL_MS : -1, channel_.fd(), &unblocked_)) {
             decide(255, std::string("lost the Wayland display: ") + connectionError(g));
         }
         guard.answer();
@@ -296,8 +387,12 @@ int Session::run(WaylandGlobals& g, const DisplayGuard& guard)
             hear(g, news);
         }
         reap();
+        weigh(seat);
     }
     endAll();
+    if (weighTimer_ >= 0) {
+        close(weighTimer_);
+    }
     // Their last news, said before they went, may decide nothing now.
     if (status_ != 0 && !line_.empty()) {
         reportFailure("%s", line_.c_str());

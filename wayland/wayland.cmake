@@ -99,6 +99,10 @@ else()
   message(STATUS "velmora-wayland is built without org_kde_kwin_idle (sway 1.7's idle notification): it needs "
     "idle.xml (Debian: plasma-wayland-protocols)")
 endif()
+# A device's own motion, which a pointer that the compositor moves (a
+# command, a layout changed) does not bring.
+velmora_wayland_protocol(velmora_relative_pointer
+  ${WAYLAND_PROTOCOLS_DIR}/unstable/relative-pointer/relative-pointer-unstable-v1.xml)
 # Only the tests' virtual pointer speaks this one.
 if(VIRTUAL_POINTER_XML)
   velmora_wayland_protocol(velmora_virtual_pointer ${VIRTUAL_POINTER_XML})
@@ -107,7 +111,7 @@ endif()
 # The connection and its buffers, which the benchmarks' floor uses too.
 add_library(velmora_wayland_connection STATIC wayland/globals.cpp wayland/shm_buffer.cpp)
 target_link_libraries(velmora_wayland_connection PUBLIC velmora_posix velmora_layer_shell velmora_viewporter
-  velmora_xdg_output velmora_fractional_scale velmora_idle_notify PkgConfig::WAYLAND_CLIENT)
+  velmora_xdg_output velmora_fractional_scale velmora_idle_notify velmora_relative_pointer PkgConfig::WAYLAND_CLIENT)
 velmora_target_options(velmora_wayland_connection)
 
 # The hosted run's view on an output, and the session of one process an

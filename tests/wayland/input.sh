@@ -12,10 +12,13 @@
 source "$(dirname "$0")/lib.sh"
 start_sway 1280x720
 
-# vw_running: a fresh run, showing its balls.
+# vw_running: a fresh run, showing its balls. The last run's go first: a
+# screenshot may show its last frame a moment after it ended.
+no_discs() { ! shows_discs HEADLESS-1; }
 vw_running() {
+  wait_for 30 "the last run's balls to go" no_discs
   vw_start "$@"
-  wait_for 30 "the saver's balls" lit HEADLESS-1
+  wait_for 30 "the saver's balls" shows_discs HEADLESS-1
   alive "$PID" || fail "velmora-wayland ended before its input: $(cat "$E2E_TMP/vw.err")"
 }
 # still_running WHAT: the run goes on after what was done.

@@ -102,10 +102,14 @@ shows_discs() {
   grab "$1" "$E2E_TMP/probe.png" || return 1
   (($(disc_count "$E2E_TMP/probe.png") == ${2:-10}))
 }
-# lit OUTPUT: something other than black on the output.
+# lit OUTPUT: the saver's frame on the output: its black, a tenth of the
+# output at least (sway's own background is grey, a lock's red), and more
+# than 300 pixels of balls on it.
 lit() {
+  local counts
   grab "$1" "$E2E_TMP/probe.png" || return 1
-  (($(lit_pixels "$E2E_TMP/probe.png") > 300))
+  counts=($(convert "$E2E_TMP/probe.png" -precision 12 -fill white +opaque black -format '%[fx:int(mean*w*h+0.5)] %w %h' info:))
+  ((counts[0] > 300 && counts[0] * 10 <= counts[1] * counts[2] * 9))
 }
 # A session bus of the user's own at $WL_RUN/NAME, for KWin and the
 # stand-in logind: start_bus NAME.

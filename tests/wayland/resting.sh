@@ -5,10 +5,9 @@
 # running and drawing: outputs resized, scaled, turned, powered off and
 # on, created, disabled and enabled; a locker starting (and unlocking);
 # the cursor moved by a command, or hidden as it rests; the configuration
-# reloaded. Where the compositor itself tells its idle clients of activity
-# (sway, 1.7 and 1.10, for a cursor set, its pointer input for scripts,
-# and for a reload), swayidle beside it sees that too, and the saver ends
-# with 0 as on any input.
+# reloaded. sway (1.7 and 1.10) tells its idle clients of activity for a
+# cursor set and for a reload: swayidle beside it sees that, and the saver
+# runs on all the same.
 # Each of a person's first inputs then ends a fresh run with 0 within a
 # second: one click, one wheel step, one 1-pixel motion, one key, one
 # motion across to the next output. A compositor that is not installed,
@@ -139,9 +138,9 @@ case $COMPOSITOR in
     ;;
 esac
 
-# What the compositor itself tells its idle clients as a person's
-# activity, where it does: swayidle, a witness beside the saver, sees it
-# too, and the saver ends with 0 as on any input.
+# What the compositor itself tells its idle clients as activity, where it
+# does: swayidle, a witness beside the saver, sees it, so that the case
+# is known to have tried the saver's weighing of that word.
 told=()
 if [[ $COMPOSITOR == sway ]]; then
   told=("seat * cursor set" "swaymsg reload")
@@ -169,18 +168,14 @@ for case in "${calm[@]}"; do
   eval "${case#*|}" || rc=$?
   ((rc == 0)) || fail "$COMPOSITOR: '$what' failed ($rc)"
   if is_told "$what"; then
-    expect_exit "$PID" 0 10
     wait_for 10 "swayidle to see activity" grep -qx resumed "$E2E_TMP/witness.log"
     : >"$E2E_TMP/witness.log"
-    note "$COMPOSITOR, $what: told as activity by the compositor (swayidle saw it too): 0"
-    fresh_saver
-    continue
   fi
   wait_for 30 "the saver to draw on $FIRST after $what" drawing_or_ended
   alive "$PID" || fail "$COMPOSITOR: velmora-wayland ended on $what: $(cat "$E2E_TMP/vw.err")"
   sleep 0.5
   alive "$PID" || fail "$COMPOSITOR: velmora-wayland ended after $what: $(cat "$E2E_TMP/vw.err")"
-  note "$COMPOSITOR, $what: still running and drawing"
+  note "$COMPOSITOR, $what: still running and drawing$(is_told "$what" && echo ", though told as activity (swayidle saw it)")"
 done
 
 # A person's first input, each on a fresh run.
