@@ -100,6 +100,11 @@ private:
     // `resumed` is weighed.
     int weighTimer_ = -1;
     bool weighing_ = false;
+    // The seat's devices while a `resumed` is weighed: one that went
+    // meanwhile (a virtual keyboard that typed its key and went) is
+    // weighed still.
+    bool weighedPointer_ = false;
+    bool weighedKeyboard_ = false;
     bool shown_ = false;
 };
 
@@ -220,8 +225,8 @@ bool Session::seesEveryDevice(const SeatInput& seat) const
     if (!seat.relative()) {
         return false;
     }
-    bool pointer = !seat.pointer;
-    bool keyboard = !seat.keyboard;
+    bool pointer = !weighedPointer_;
+    bool keyboard = !weighedKeyboard_;
     for (const auto& entry : children_) {
         pointer = pointer || entry.second.pointerFocus;
         keyboard = keyboard || entry.second.keyboardFocus;
@@ -241,8 +246,11 @@ void Session::weigh(SeatInput& seat)
             limit.it_value.tv_nsec = static_cast<long>(WEIGH_MS % 1000) * 1000000L;
             timerfd_settime(weighTimer_, 0, &limit, nullptr);
             weighing_ = true;
+            weighedPointer_ = weighedKeyboard_ = false;
         }
     }
+    weighedPointer_ = weighedPointer_ || seat.pointer;
+    weighedKeyboard_ = weighedKeyboard_ || seat.keyboard;
     std::uint64_t expired = 0;
     if (!weighing_ || read(weighTimer_, &expired, sizeof expired) != static_cast<ssize_t>(sizeof expired)) {
         return;
