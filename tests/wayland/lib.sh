@@ -108,7 +108,8 @@ shows_discs() {
 lit() {
   local counts
   grab "$1" "$E2E_TMP/probe.png" || return 1
-  counts=($(convert "$E2E_TMP/probe.png" -precision 12 -fill white +opaque black -format '%[fx:int(mean*w*h+0.5)] %w %h' info:))
+  read -r -a counts < <(convert "$E2E_TMP/probe.png" -precision 12 -fill white +opaque black \
+    -format '%[fx:int(mean*w*h+0.5)] %w %h' info:)
   ((counts[0] > 300 && counts[0] * 10 <= counts[1] * counts[2] * 9))
 }
 # A session bus of the user's own at $WL_RUN/NAME, for KWin and the
