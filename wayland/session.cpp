@@ -105,7 +105,6 @@ private:
     // weighed still.
     bool weighedPointer_ = false;
     bool weighedKeyboard_ = false;
-    bool shown_ = false;
 };
 
 void Session::start(std::uint32_t output)
@@ -173,7 +172,6 @@ void Session::hear(WaylandGlobals& g, const News& news)
         if (child) {
             child->shown = true;
         }
-        shown_ = true;
         break;
     case OutputNews::PersonsInput:
     case OutputNews::AskedToEnd:
@@ -234,13 +232,15 @@ bool Session::seesEveryDevice(const SeatInput& seat) const
     return pointer && keyboard;
 }
 
-// A `resumed` from the moment the saver shows is weighed, then taken for a
-// person's input unless every device was seen.
+// A `resumed` is weighed, then taken for a person's input unless every
+// device was seen. It comes only once the seat has been idle, as the
+// outputs' processes wait for before they show: the session asked first,
+// so the seat is idle for it no later than for them.
 void Session::weigh(SeatInput& seat)
 {
     if (seat.resumed) {
         seat.resumed = false;
-        if (shown_ && !weighing_ && weighTimer_ >= 0) {
+        if (!children_.empty() && !weighing_ && weighTimer_ >= 0) {
             itimerspec limit = {};
             limit.it_value.tv_sec = WEIGH_MS / 1000;
             limit.it_value.tv_nsec = static_cast<long>(WEIGH_MS % 1000) * 1000000L;
