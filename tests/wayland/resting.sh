@@ -48,7 +48,7 @@ case $COMPOSITOR in
   *) fail "no compositor '$COMPOSITOR' (sway, labwc or kwin)" ;;
 esac
 note "$COMPOSITOR offers: $(as_wl_user "$WL_HOME/wl_input" globals |
-  grep -E '^(ext_idle_notifier_v1|org_kde_kwin_idle|ext_session_lock_manager_v1|zwp_input_inhibit_manager_v1|wp_fractional_scale_manager_v1|zwp_idle_inhibit_manager_v1) ' |
+  grep -E '^(ext_idle_notifier_v1|org_kde_kwin_idle|zwp_relative_pointer_manager_v1|ext_session_lock_manager_v1|zwp_input_inhibit_manager_v1|wp_fractional_scale_manager_v1|zwp_idle_inhibit_manager_v1) ' |
   tr '\n' ' ')"
 
 # How often the saver's outputs' processes slept and woke, in all: once a
