@@ -7,6 +7,7 @@
 
 #include "wayland/seat_input.h"
 
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,6 +27,17 @@ namespace {
 // so that every input after it shows brings `resumed`; long enough that
 // the key that started the saver by hand is let go before.
 constexpr std::uint32_t IDLE_TIMEOUT_MS = 200;
+// How long after a `resumed` a first entry of the pointer is taken for the
+// input that brought it: as long as the session weighs a `resumed`.
+constexpr int FIRST_ENTRY_MS = 300;
+
+// Whether a `resumed` came within FIRST_ENTRY_MS.
+bool justResumed(const SeatInput* view)
+{
+    itimerspec left = {};
+    return view->resumedTimer >= 0 && timerfd_gettime(view->resumedTimer, &left) == 0 &&
+           (left.it_value.tv_sec != 0 || left.it_value.tv_nsec != 0);
+}
 
 SeatInput* inputOf(void* data)
 {
@@ -85,12 +97,13 @@ void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surf
     // No pointer over the saver.
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
     // A first entry that comes with the compositor's `resumed` (in either
-    // order) is the pointer's first motion over a surface that mapped
-    // under it: its relative motion went to no surface.
+    // order) or just after it is the input that brought it: the pointer's
+    // first motion over a surface that mapped under it (its relative
+    // motion went to no surface), or a click's release there.
     if (!view->everEntered) {
         view->everEntered = true;
         view->firstEntryWake = view->wake;
-        if (view->resumedWake == view->wake) {
+        if (view->resumedWake == view->wake || justResumed(view)) {
             view->saw();
         }
     }
@@ -213,6 +226,11 @@ void resumed(void* data)
     SeatInput* view = inputOf(data);
     view->resumed = true;
     view->resumedWake = view->wake;
+    if (view->resumedTimer >= 0) {
+        itimerspec limit = {};
+        limit.it_value.tv_nsec = static_cast<long>(FIRST_ENTRY_MS) * 1000000L;
+        timerfd_settime(view->resumedTimer, 0, &limit, nullptr);
+    }
     if (view->firstEntryWake == view->wake) {
         view->saw();
     }
@@ -337,6 +355,9 @@ SeatInput::~SeatInput()
     if (idleNotification) {
         ext_idle_notification_v1_destroy(idleNotification);
     }
+    if (resumedTimer >= 0) {
+        close(resumedTimer);
+    }
 #ifdef VELMORA_KDE_IDLE
     if (kdeIdleTimeout) {
         org_kde_kwin_idle_timeout_release(kdeIdleTimeout);
@@ -347,6 +368,7 @@ SeatInput::~SeatInput()
 void SeatInput::watch(WaylandGlobals& g)
 {
     relativePointers = g.relativePointers;
+    resumedTimer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     wl_seat_add_listener(g.seat, &seatListener, this);
     if (g.idleNotifier) {
         // The notification that idle inhibitors (a video playing) do not

@@ -8,9 +8,9 @@
 // compositor has said the seat is idle). An entry or a leave of the
 // pointer is no input: a compositor moves the pointer's focus for its own
 // reasons (a layout changed, a lock came). The one exception is the first
-// entry, where it comes with the compositor's `resumed`: some compositors
-// enter a surface that mapped under a resting pointer only at its first
-// motion.
+// entry, where it comes with or just after the compositor's `resumed`:
+// some compositors enter a surface that mapped under a resting pointer
+// only at its first motion, or at a click's release.
 //
 // The compositor's idle notification, where it offers one, sees every
 // device whatever has the focus (a key at a lock, a scroll with no surface
@@ -60,6 +60,10 @@ struct SeatInput {
     unsigned long wake = 1;
     unsigned long resumedWake = 0;
     unsigned long firstEntryWake = 0;
+    // A kernel timer, whatever the process's clock, armed at each
+    // `resumed`: a first entry while it runs came with it (sway 1.10
+    // enters at a click's release, after the press's `resumed`).
+    int resumedTimer = -1;
     // The surface has been shown: keys held as the keyboard enters are a
     // person's from now on, not what was held as the saver came up.
     bool shown = false;
