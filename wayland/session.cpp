@@ -145,21 +145,18 @@ void Session::hear(WaylandGlobals& g, const News& news)
 {
     auto found = children_.find(news.output);
     Child* child = found == children_.end() ? nullptr : &found->second;
-    switch (news.kind) {
-    case OutputNews::PointerIn:
-    case OutputNews::PointerOut:
+    // Where its focus went decides nothing of the end, whatever it met.
+    if (news.kind == OutputNews::PointerIn || news.kind == OutputNews::PointerOut) {
         if (child) {
             child->pointerFocus = news.kind == OutputNews::PointerIn;
         }
         return;
-    case OutputNews::KeyboardIn:
-    case OutputNews::KeyboardOut:
+    }
+    if (news.kind == OutputNews::KeyboardIn || news.kind == OutputNews::KeyboardOut) {
         if (child) {
             child->keyboardFocus = news.kind == OutputNews::KeyboardIn;
         }
         return;
-    default:
-        break;
     }
     // The process of an output that went was asked to end: how it ended
     // decides nothing for the rest.
@@ -208,6 +205,7 @@ void Session::hear(WaylandGlobals& g, const News& news)
     case OutputNews::PointerOut:
     case OutputNews::KeyboardIn:
     case OutputNews::KeyboardOut:
+        // Heard above.
         break;
     }
 }
@@ -240,7 +238,12 @@ void Session::weigh(SeatInput& seat)
 {
     if (seat.resumed) {
         seat.resumed = false;
-        if (!children_.empty() && !weighing_ && weighTimer_ >= 0) {
+        // Without a timer to weigh it by, the compositor's word is taken.
+        if (weighTimer_ < 0) {
+            decide(0);
+            return;
+        }
+        if (!children_.empty() && !weighing_) {
             itimerspec limit = {};
             limit.it_value.tv_sec = WEIGH_MS / 1000;
             limit.it_value.tv_nsec = static_cast<long>(WEIGH_MS % 1000) * 1000000L;
