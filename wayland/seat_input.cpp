@@ -44,6 +44,23 @@ SeatInput* inputOf(void* data)
     return static_cast<SeatInput*>(data);
 }
 
+// The surface's focus, as the session is told it: only where it changed.
+void setFocus(bool& held, bool now, OutputNews gained, OutputNews lost)
+{
+    if (held != now) {
+        held = now;
+        tellSession(now ? gained : lost);
+    }
+}
+void setPointerFocus(SeatInput* view, bool now)
+{
+    setFocus(view->pointerFocus, now, OutputNews::PointerIn, OutputNews::PointerOut);
+}
+void setKeyboardFocus(SeatInput* view, bool now)
+{
+    setFocus(view->keyboardFocus, now, OutputNews::KeyboardIn, OutputNews::KeyboardOut);
+}
+
 void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
 {
     close(fd);
@@ -56,13 +73,11 @@ void keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_arra
     if (view->shown && keys && keys->size > 0) {
         view->saw();
     }
-    view->keyboardFocus = true;
-    tellSession(OutputNews::KeyboardIn);
+    setKeyboardFocus(view, true);
 }
 void keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*)
 {
-    inputOf(data)->keyboardFocus = false;
-    tellSession(OutputNews::KeyboardOut);
+    setKeyboardFocus(inputOf(data), false);
 }
 void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
 {
@@ -103,19 +118,17 @@ void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surf
     if (!view->everEntered) {
         view->everEntered = true;
         view->firstEntryWake = view->wake;
-        if (view->resumedWake == view->wake || justResumed(view)) {
+        if (justResumed(view)) {
             view->saw();
         }
     }
-    view->pointerFocus = true;
-    tellSession(OutputNews::PointerIn);
+    setPointerFocus(view, true);
 }
 void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
 {
     SeatInput* view = inputOf(data);
     view->pointerKnown = false;
-    view->pointerFocus = false;
-    tellSession(OutputNews::PointerOut);
+    setPointerFocus(view, false);
 }
 void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
@@ -225,7 +238,6 @@ void resumed(void* data)
 {
     SeatInput* view = inputOf(data);
     view->resumed = true;
-    view->resumedWake = view->wake;
     if (view->resumedTimer >= 0) {
         itimerspec limit = {};
         limit.it_value.tv_nsec = static_cast<long>(FIRST_ENTRY_MS) * 1000000L;
@@ -274,10 +286,7 @@ void letGo(Device*& device, void (*release)(Device*), void (*destroy)(Device*))
 void releaseKeyboard(SeatInput* view)
 {
     letGo(view->keyboard, wl_keyboard_release, wl_keyboard_destroy);
-    if (view->keyboardFocus) {
-        view->keyboardFocus = false;
-        tellSession(OutputNews::KeyboardOut);
-    }
+    setKeyboardFocus(view, false);
 }
 
 void releasePointer(SeatInput* view)
@@ -288,10 +297,7 @@ void releasePointer(SeatInput* view)
     }
     letGo(view->pointer, wl_pointer_release, wl_pointer_destroy);
     view->pointerKnown = false;
-    if (view->pointerFocus) {
-        view->pointerFocus = false;
-        tellSession(OutputNews::PointerOut);
-    }
+    setPointerFocus(view, false);
 }
 
 void releaseTouch(SeatInput* view)

@@ -55,14 +55,14 @@ struct SeatInput {
     bool idled = false;
     // A `resumed` came since the owner last looked.
     bool resumed = false;
-    // The owner's count of its wakes, and the wakes that brought the last
-    // `resumed` and the first entry: what comes in one wake came together.
+    // The owner's count of its wakes, and the wake that brought the first
+    // entry: a `resumed` in that wake came with it.
     unsigned long wake = 1;
-    unsigned long resumedWake = 0;
     unsigned long firstEntryWake = 0;
     // A kernel timer, whatever the process's clock, armed at each
-    // `resumed`: a first entry while it runs came with it (sway 1.10
-    // enters at a click's release, after the press's `resumed`).
+    // `resumed`: a first entry while it runs came with it, in the same
+    // wake or after (sway 1.10 enters at a click's release, after the
+    // press's `resumed`).
     int resumedTimer = -1;
     // The surface has been shown: keys held as the keyboard enters are a
     // person's from now on, not what was held as the saver came up.
