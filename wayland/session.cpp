@@ -48,8 +48,6 @@ constexpr int LOSS_WAIT_MS = 300;
 // where their focus went) come in meanwhile, on a loaded machine too. Well
 // within the second that an input may take to end the saver.
 constexpr int WEIGH_MS = 300;
-// How often the session looks at its clock while it weighs.
-constexpr int WEIGH_POLL_MS = 20;
 
 void noteChild(int) {}
 
@@ -79,6 +77,7 @@ private:
     void endAll();
     void tellReady();
     void weigh(SeatInput& seat);
+    int weighLeftMs() const;
     bool seesEveryDevice(const SeatInput& seat) const;
     // The end is decided by the first that comes: a status, and a line.
     void decide(int status, const std::string& line = std::string())
@@ -228,6 +227,18 @@ bool Session::seesEveryDevice(const SeatInput& seat) const
         keyboard = keyboard || entry.second.keyboardFocus;
     }
     return pointer && keyboard;
+}
+
+// How long the session may sleep: until the weighing ends, while it runs.
+int Session::weighLeftMs() const
+{
+    itimerspec left = {};
+    if (!weighing_ || timerfd_gettime(weighTimer_, &left) != 0) {
+        return -1;
+    }
+    // Rounded up, so that the wake finds the timer expired; an expired one
+    // is read at once.
+    return static_cast<int>(left.it_value.tv_sec * 1000 + (left.it_value.tv_nsec + 999999L) / 1000000L);
 }
 
 // A `resumed` is weighed, then taken for a person's input unless every
@@ -390,7 +401,7 @@ int Session::run(WaylandGlobals& g, const DisplayGuard& guard)
         }
         // The session's own connection first: where it went, that is the
         // news, whatever the outputs' processes met on theirs.
-        if (!waitForCompositor(g, weighing_ ? WEIGH_POLL_MS : -1, channel_.fd(), &unblocked_)) {
+        if (!waitForCompositor(g, weighLeftMs(), channel_.fd(), &unblocked_)) {
             decide(255, std::string("lost the Wayland display: ") + connectionError(g));
         }
         guard.answer();
