@@ -16,6 +16,7 @@
 # the desktop. Then, with the README's own ten minutes to the lock,
 # before-sleep (a stand-in logind's PrepareForSleep) starts swaylock at
 # once while the saver shows.
+# A pointer device rests over the screen throughout, as a mouse does.
 source "$(dirname "$0")/lib.sh"
 readme="$(dirname "$0")/../../README.md"
 alone=$(grep -m1 -x "exec swayidle -w timeout 300 'velmora-wayland -f'" "$readme") ||
@@ -84,11 +85,18 @@ offers() {
   said=$(as_wl_user env WAYLAND_DEBUG=1 grim -o HEADLESS-1 - 2>&1 >/dev/null)
   grep -q "global([0-9]*, \"$1\"," <<<"$said"
 }
-# The desktop: sway's own background, one colour (nothing else runs), not
-# the lock's red.
+# The desktop: sway's own background, one colour (nothing else runs) but
+# for the resting pointer's cursor, which sway draws into the screenshot:
+# not the lock's red, nor the saver's black.
 desktop() {
-  grab HEADLESS-1 "$E2E_TMP/desktop.png" || return 1
-  [[ $(convert "$E2E_TMP/desktop.png" -format '%k %[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == "1 0" ]]
+  local shot=$E2E_TMP/desktop.png background
+  grab HEADLESS-1 "$shot" || return 1
+  background=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
+  [[ $(convert "$shot" -format '%[fx:p{0,0}.g < 0.01 && p{0,0}.b < 0.01 && (p{0,0}.r < 0.01 || p{0,0}.r > 0.99)]' \
+    info:) == 0 ]] || return 1
+  # The cursor's pixels, a few hundred of the output's 921,600, and no more.
+  (($(convert "$shot" -fill black -opaque "$background" -fill white +opaque black \
+    -format '%[fx:int(mean*w*h+0.5)]' info:) <= 500))
 }
 # A key typed at the lock: it ends the saver; then the lock alone, and
 # after the unlock the desktop.
@@ -109,6 +117,12 @@ key_at_lock() {
   wait_for 30 "swaylock to unlock on SIGUSR1" not_locked
   wait_for 30 "the desktop after the unlock" desktop
 }
+# A mouse resting over the screen from sway's start, as a real machine has
+# one: the saver maps under it, and the lock comes over it.
+rest_pointer() {
+  (exec_as_wl_user "$WL_HOME/wl_input" hold 600 >/dev/null 2>&1) &
+  E2E_PIDS+=("$!")
+}
 restart_sway() {
   stop_sway
   kill $(own -x swaylock) $(own -x swayidle) 2>/dev/null || true
@@ -116,11 +130,13 @@ restart_sway() {
   wait_for 30 "the last run's saver to go" no_saver
   SWAY_CONFIG=$1
   start_sway 1280x720
+  rest_pointer
 }
 
 # The saver alone: after a key, swayidle goes on to its next timeout.
 SWAY_CONFIG=${alone/timeout 300/timeout 1}
 start_sway 1280x720
+rest_pointer
 wait_for 30 "the saver after the timeout" shows_discs HEADLESS-1
 saver=$(saver_pid)
 [[ -n $saver ]] || fail "no saver of the README's line: $(saver_said)"
