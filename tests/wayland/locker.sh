@@ -86,17 +86,16 @@ offers() {
   grep -q "global([0-9]*, \"$1\"," <<<"$said"
 }
 # The desktop: sway's own background, one colour (nothing else runs) but
-# for the resting pointer's cursor, which sway draws into the screenshot:
-# not the lock's red, nor the saver's black.
+# for the resting pointer's cursor, which sway 1.7 draws into the
+# screenshot: not the lock's red, and no more pixels of another colour than
+# the cursor's few hundred (the saver's balls, as lit counts them, are more).
 desktop() {
   local shot=$E2E_TMP/desktop.png background
   grab HEADLESS-1 "$shot" || return 1
+  [[ $(convert "$shot" -format '%[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == 0 ]] || return 1
   background=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
-  [[ $(convert "$shot" -format '%[fx:p{0,0}.g < 0.01 && p{0,0}.b < 0.01 && (p{0,0}.r < 0.01 || p{0,0}.r > 0.99)]' \
-    info:) == 0 ]] || return 1
-  # The cursor's pixels, a few hundred of the output's 921,600, and no more.
   (($(convert "$shot" -fill black -opaque "$background" -fill white +opaque black \
-    -format '%[fx:int(mean*w*h+0.5)]' info:) <= 500))
+    -format '%[fx:int(mean*w*h+0.5)]' info:) <= 300))
 }
 # A key typed at the lock: it ends the saver; then the lock alone, and
 # after the unlock the desktop.
@@ -118,7 +117,9 @@ key_at_lock() {
   wait_for 30 "the desktop after the unlock" desktop
 }
 # A mouse resting over the screen from sway's start, as a real machine has
-# one: the saver maps under it, and the lock comes over it.
+# one: the saver maps under it, and the lock comes over it. sway 1.10 goes
+# on drawing its cursor over the saver until the pointer first enters it,
+# so the saver is told by its frame (lit), not by a count of its balls.
 rest_pointer() {
   (exec_as_wl_user "$WL_HOME/wl_input" hold 600 >/dev/null 2>&1) &
   E2E_PIDS+=("$!")
@@ -137,7 +138,7 @@ restart_sway() {
 SWAY_CONFIG=${alone/timeout 300/timeout 1}
 start_sway 1280x720
 rest_pointer
-wait_for 30 "the saver after the timeout" shows_discs HEADLESS-1
+wait_for 30 "the saver after the timeout" lit HEADLESS-1
 saver=$(saver_pid)
 [[ -n $saver ]] || fail "no saver of the README's line: $(saver_said)"
 as_wl_user wtype -s 300 a
@@ -157,7 +158,7 @@ line_config=${line/timeout 300/timeout 1}
 restart_sway "${line_config/timeout 600/timeout 4}"
 sway=$(as_wl_user swaymsg -t get_version -r | sed -n 's/.*"human_readable": "\([^"]*\)".*/sway \1/p')
 begun=$(now_ms)
-wait_for 30 "the saver after the first timeout" shows_discs HEADLESS-1
+wait_for 30 "the saver after the first timeout" lit HEADLESS-1
 note "the saver shows $(($(now_ms) - begun)) ms after sway started"
 wait_for 30 "swaylock at the second timeout" locked
 note "swaylock runs $(($(now_ms) - begun)) ms after sway started"
@@ -180,7 +181,7 @@ if offers ext_session_lock_manager_v1; then
   because=" (sway gives the key to the lock: the saver has it from the compositor's idle notification)"
 else
   session_lock=0
-  wait_for 30 "the saver's balls over the lock (swaylock's layer-shell surface, under the saver's)" shows_discs HEADLESS-1
+  wait_for 30 "the saver's balls over the lock (swaylock's layer-shell surface, under the saver's)" lit HEADLESS-1
   note "$sway has no ext-session-lock: swaylock locks with a layer-shell surface and the input inhibitor, drawn under the saver"
   because=
 fi
@@ -189,7 +190,7 @@ note "a key typed at the lock ended the saver; swaylock's red was on the screen,
 
 # before-sleep, with the README's own time to the lock.
 restart_sway "${line/timeout 300/timeout 1}"
-wait_for 30 "the saver after the first timeout" shows_discs HEADLESS-1
+wait_for 30 "the saver after the first timeout" lit HEADLESS-1
 saver=$(saver_pid)
 ! locked || fail "swaylock before its time"
 kill -USR1 "$LOGIND"
