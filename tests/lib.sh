@@ -39,13 +39,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 # Starts an Xvfb of the given size on a display number that it picks itself.
 start_xvfb() { start_private_xvfb "${1:-640x480x24}" "$E2E_TMP" || fail "no Xvfb"; }
 
-# wait_for SECONDS WHAT COMMAND...: polls until the command succeeds.
+# wait_for SECONDS WHAT COMMAND...: polls until the command succeeds. A
+# condition may set WAIT_SAW to what it last saw, which a timeout tells.
 wait_for() {
   local limit=$1 what=$2
   shift 2
   local deadline=$((SECONDS + limit))
+  WAIT_SAW=
   until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "timed out after ${limit}s waiting for $what"
+    ((SECONDS < deadline)) || fail "timed out after ${limit}s waiting for $what${WAIT_SAW:+ (last seen: $WAIT_SAW)}"
     sleep 0.05
   done
 }

@@ -86,16 +86,21 @@ offers() {
   grep -q "global([0-9]*, \"$1\"," <<<"$said"
 }
 # The desktop: sway's own background, one colour (nothing else runs) but
-# for the resting pointer's cursor, which sway 1.7 draws into the
-# screenshot: not the lock's red, and no more pixels of another colour than
-# the cursor's few hundred (the saver's balls, as lit counts them, are more).
+# for the resting pointer's cursor, which sway draws into the screenshot:
+# its commonest colour not the lock's red, and no more pixels of another
+# colour than the cursor's few hundred (the saver's balls, as lit counts
+# them, are more). The cursor rests at the output's corner, where sway
+# puts it, and may cover the corner pixel: the background is the commonest.
 desktop() {
-  local shot=$E2E_TMP/desktop.png background
-  grab HEADLESS-1 "$shot" || return 1
-  [[ $(convert "$shot" -format '%[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == 0 ]] || return 1
-  background=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
-  (($(convert "$shot" -fill black -opaque "$background" -fill white +opaque black \
-    -format '%[fx:int(mean*w*h+0.5)]' info:) <= 300))
+  local shot=$E2E_TMP/desktop.png count colour total said
+  if ! said=$(grab HEADLESS-1 "$shot" 2>&1); then
+    WAIT_SAW="no screenshot: $said"
+    return 1
+  fi
+  read -r count _ colour _ < <(convert "$shot" -format %c histogram:info:- | sort -rn)
+  total=$(convert "$shot" -format '%[fx:w*h]' info:)
+  WAIT_SAW="$((total - ${count%:})) pixels not of the commonest colour, $colour; the saver's processes: $(own -f -x "velmora-wayland -f" | xargs); swaylock's: $(own -x swaylock | xargs)"
+  [[ $colour != "#FF0000"* ]] && ((total - ${count%:} <= 300))
 }
 # A key typed at the lock: it ends the saver; then the lock alone, and
 # after the unlock the desktop.
