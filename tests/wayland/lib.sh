@@ -103,7 +103,7 @@ shows_discs() {
   (($(disc_count "$E2E_TMP/probe.png") == ${2:-10}))
 }
 # lit OUTPUT: the saver's frame on the output: its black, a tenth of the
-# output at least (sway's own background is grey, a lock's red), and more
+# output at least (sway's own background is grey, a lock one colour), and more
 # than 300 pixels of balls on it.
 lit() {
   local counts

@@ -2,8 +2,9 @@
 # The README's sway lines, pasted into sway's configuration as they stand
 # but for shorter timeouts. The saver's alone: the saver after its
 # timeout, a key ends it, and swayidle, which no longer waits for it, starts
-# it again at its next timeout. With a locker, swaylock as itself (red,
-# from its own configuration file): the saver after the first timeout;
+# it again at its next timeout. With a locker, swaylock as itself (blue,
+# from its own configuration file; sway's own red is a lock whose locker
+# went without unlocking): the saver after the first timeout;
 # swaylock started at the second while the saver shows. How the lock
 # shows is the compositor's: sway 1.7 has no ext-session-lock, and
 # swaylock (1.7) locks with a layer-shell surface and the input inhibitor,
@@ -28,7 +29,7 @@ note "the README's lines: $alone; $line"
 # colour from its own file, so that the lock shows on a screenshot.
 SWAY_ENV=(PATH="$WL_HOME:/usr/bin:/bin" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WL_RUN/system")
 as_wl_user mkdir -p "$WL_HOME/.config/swaylock"
-echo "color=ff0000" | as_wl_user tee "$WL_HOME/.config/swaylock/config" >/dev/null
+echo "color=0000ff" | as_wl_user tee "$WL_HOME/.config/swaylock/config" >/dev/null
 start_bus system
 (exec_as_wl_user DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WL_RUN/system" /usr/bin/python3 "$WL_HOME/fake_logind.py" \
   >"$E2E_TMP/logind.log" 2>&1) &
@@ -53,9 +54,9 @@ no_saver() {
   done
   return 0
 }
-red() {
+lock_shows() {
   grab HEADLESS-1 "$E2E_TMP/lock.png" || return 1
-  [[ $(convert "$E2E_TMP/lock.png" -format '%[fx:mean.r > 0.99 && mean.g < 0.01 && mean.b < 0.01]' info:) == 1 ]]
+  [[ $(convert "$E2E_TMP/lock.png" -format '%[fx:mean.r < 0.01 && mean.g < 0.01 && mean.b > 0.99]' info:) == 1 ]]
 }
 # The session, the first of them (its outputs' processes come after it).
 saver_pid() {
@@ -87,10 +88,11 @@ offers() {
 }
 # The desktop: sway's own background, one colour (nothing else runs) but
 # for the resting pointer's cursor, which sway draws into the screenshot:
-# its commonest colour not the lock's red, and no more pixels of another
-# colour than the cursor's few hundred (the saver's balls, as lit counts
-# them, are more). The cursor rests at the output's corner, where sway
-# puts it, and may cover the corner pixel: the background is the commonest.
+# its commonest colour neither the lock's blue nor sway's red, and no more
+# pixels of another colour than the cursor's few hundred (the saver's
+# balls, as lit counts them, are more). The cursor rests at the output's
+# corner, where sway puts it, and may cover the corner pixel: the
+# background is the commonest colour.
 desktop() {
   local shot=$E2E_TMP/desktop.png count colour total said
   if ! said=$(grab HEADLESS-1 "$shot" 2>&1); then
@@ -99,8 +101,10 @@ desktop() {
   fi
   read -r count _ colour _ < <(convert "$shot" -format %c histogram:info:- | sort -rn)
   total=$(convert "$shot" -format '%[fx:w*h]' info:)
-  WAIT_SAW="$((total - ${count%:})) pixels not of the commonest colour, $colour; the saver's processes: $(own -f -x "velmora-wayland -f" | xargs); swaylock's: $(own -x swaylock | xargs)"
-  [[ $colour != "#FF0000"* ]] && ((total - ${count%:} <= 300))
+  WAIT_SAW="$((total - ${count%:})) pixels not of the commonest colour, $colour"
+  [[ $colour == "#FF0000"* ]] && WAIT_SAW+=" (sway's: still locked, the locker gone without unlocking)"
+  WAIT_SAW+="; the saver's processes: $(own -f -x "velmora-wayland -f" | xargs); swaylock's: $(own -x swaylock | xargs)"
+  [[ $colour != "#0000FF"* && $colour != "#FF0000"* ]] && ((total - ${count%:} <= 300))
 }
 # A key typed at the lock: it ends the saver; then the lock alone, and
 # after the unlock the desktop.
@@ -115,7 +119,7 @@ key_at_lock() {
   wait_for 30 "swayidle to end" no_swayidle
   as_wl_user wtype -s 300 a
   wait_for 30 "the key typed at the lock to end the saver$1" ended "$saver"
-  wait_for 30 "the lock on the screen once the saver went" red
+  wait_for 30 "the lock on the screen once the saver went" lock_shows
   locked || fail "swaylock ended with the saver"
   kill -USR1 $(own -x swaylock)
   wait_for 30 "swaylock to unlock on SIGUSR1" not_locked
@@ -171,7 +175,7 @@ saver=$(saver_pid)
 [[ -n $saver ]] || fail "the saver ended when the lock came: $(saver_said)"
 if offers ext_session_lock_manager_v1; then
   session_lock=1
-  wait_for 30 "the lock over the saver (ext-session-lock covers every layer surface)" red
+  wait_for 30 "the lock over the saver (ext-session-lock covers every layer surface)" lock_shows
   # What it did in a span of time: nothing to wait for.
   read -r ticks switches < <(activity)
   sleep 3
@@ -191,7 +195,7 @@ else
   because=
 fi
 key_at_lock "$because"
-note "a key typed at the lock ended the saver; swaylock's red was on the screen, and after the unlock the desktop"
+note "a key typed at the lock ended the saver; swaylock's blue was on the screen, and after the unlock the desktop"
 
 # before-sleep, with the README's own time to the lock.
 restart_sway "${line/timeout 300/timeout 1}"
@@ -204,7 +208,7 @@ wait_for 30 "before-sleep to start swaylock" locked
 note "before-sleep: swaylock runs $(($(now_ms) - sent)) ms after PrepareForSleep, the saver still showing"
 alive "$saver" || fail "the saver ended before a key"
 if ((session_lock)); then
-  wait_for 30 "the lock over the saver" red
+  wait_for 30 "the lock over the saver" lock_shows
 fi
 key_at_lock "$because"
 note "a key ended the saver; the lock was on the screen, and after the unlock the desktop"
