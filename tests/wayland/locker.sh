@@ -47,6 +47,20 @@ locked() {
   return 1
 }
 not_locked() { ! locked; }
+# The locker itself: swaylock -f goes on in a session of its own. The other
+# swaylock is its password checker, which a SIGUSR1 kills: the locker, if
+# it sees that first, ends without unlocking, and sway keeps the screen
+# locked in its red.
+locker() {
+  local pid stat fields
+  for pid in $(own -x swaylock); do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    read -r -a fields <<<"$stat"
+    [[ ${fields[3]} == "$pid" ]] && echo "$pid"
+  done
+  return 0
+}
 no_saver() {
   local pid
   for pid in $(own -f -x "velmora-wayland -f"); do
@@ -121,7 +135,10 @@ key_at_lock() {
   wait_for 30 "the key typed at the lock to end the saver$1" ended "$saver"
   wait_for 30 "the lock on the screen once the saver went" lock_shows
   locked || fail "swaylock ended with the saver"
-  kill -USR1 $(own -x swaylock)
+  local pid
+  pid=$(locker)
+  [[ -n $pid ]] || fail "no swaylock in a session of its own, as swaylock -f leaves it: $(own -x swaylock | xargs)"
+  kill -USR1 "$pid"
   wait_for 30 "swaylock to unlock on SIGUSR1" not_locked
   wait_for 30 "the desktop after the unlock" desktop
 }

@@ -91,12 +91,13 @@ randr() { as_wl_user wlr-randr "$@"; }
 # The output sway created last.
 newest() { as_wl_user swaymsg -t get_outputs | sed -n 's/.*"name": "\(HEADLESS-[0-9]*\)".*/\1/p' | sort -t- -k2 -n | tail -1; }
 # A locker that starts, locks, and is told to unlock (swaylock's SIGUSR1).
+locker_runs() { [[ -n $(own -x swaylock) ]]; }
 lock_and_unlock() {
   command -v swaylock >/dev/null || return 2
   (exec_as_wl_user swaylock >"$E2E_TMP/swaylock.log" 2>&1) &
   local locker=$!
   E2E_PIDS+=("$locker")
-  wait_for 30 "swaylock to run" bash -c "pgrep -u $WL_USER -x swaylock >/dev/null"
+  wait_for 30 "swaylock to run" locker_runs
   sleep 1
   alive "$PID" || fail "$COMPOSITOR: velmora-wayland ended as swaylock started: $(cat "$E2E_TMP/vw.err")"
   kill -USR1 "$locker"
