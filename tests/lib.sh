@@ -101,6 +101,15 @@ wait_for_saver() { wait_for 30 "the saver to draw balls" shows_balls; }
 # when a tick finds a press waiting, so a tap shorter than a tick is lost.
 press() { xdotool keydown "$1"; sleep "${2:-0.12}"; xdotool keyup "$1"; }
 
+# escape_ends PID: Escape held until the run ends, as a person holds it
+# until the screen clears, where ending is only the way out of a case: a
+# loaded machine may run no tick in the span of a short press.
+escape_ends() {
+  xdotool keydown Escape
+  wait_for 30 "process $1 to end at Escape" ended "$1"
+  xdotool keyup Escape
+}
+
 # A host window of the given size from the test helper; sets host (its id),
 # HOST (the helper's pipes) and HOST_PID. One host at a time: the last one,
 # if still there, leaves first.

@@ -17,7 +17,7 @@ note "no-request lines: exit 0, no window"
 for line in "/s" "-s" "s" "S" "/Save"; do
   launch $line
   wait_for_saver
-  press Escape
+  escape_ends "$PID"
   expect_exit "$PID" 0 10
   note "'$line' started the full-screen run"
 done

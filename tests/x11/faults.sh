@@ -93,7 +93,7 @@ for runtime in unset "$E2E_TMP/link" "$E2E_TMP/open"; do
   rc=0
   timeout 10 "$VELMORA" /s || rc=$?
   [[ $rc == 255 ]] || fail "$runtime: a second /s gave $rc"
-  press Escape
+  escape_ends "$PID"
   expect_exit "$PID" 0 10
   note "XDG_RUNTIME_DIR ${runtime##*/}: guard in the fallback directory, held"
 done
@@ -133,7 +133,7 @@ for tmpdir in "$E2E_TMP/missing" "" "$E2E_TMP/a-file" relative/dir; do
   wait_for_saver
   ! flock -n "/tmp/velmora-$(id -u)/Velmora.lock" true || fail "TMPDIR '$tmpdir': no guard held under /tmp"
   refused 'another full-screen run holds the guard' "$VELMORA" /s
-  press Escape
+  escape_ends "$PID"
   expect_exit "$PID" 0 10
 done
 note "TMPDIR missing, empty, a file or relative: guard under /tmp, held"

@@ -82,7 +82,7 @@ wait_for_saver
 sleep 0.5
 alive "$saver" || fail "the full-screen run ended"
 alive "$preview" || fail "the preview ended"
-press Escape
+escape_ends "$saver"
 expect_exit "$saver" 0 10
 echo destroy >&"${HOST[1]}"
 expect_exit "$preview" 0 10

@@ -11,7 +11,7 @@ refused 'another full-screen run holds the guard' "$VELMORA" /s
 alive "$first" || fail "the first run ended"
 shows_balls || fail "the first run stopped drawing"
 note "second /s: 255 at once, first still running"
-press Escape
+escape_ends "$first"
 expect_exit "$first" 0 10
 
 # Without a display the start fails, says so and gives the guard back.
@@ -32,7 +32,7 @@ for i in $(seq 20); do
   wait_for_saver
   sleep 0.2
   alive "$PID" || fail "start $i ended by itself"
-  press Escape
+  escape_ends "$PID"
   expect_exit "$PID" 0 10
 done
 note "20 starts in a row each ran until ESC"

@@ -34,6 +34,6 @@ press a
 sleep 0.3
 alive "$PID" || fail "another key ended the run"
 
-press Escape
+escape_ends "$PID"
 expect_exit "$PID" 0 10
 echo "PASS"
