@@ -97,10 +97,12 @@ vw_start() {
 grab() {
   as_wl_user grim -o "$1" "$WL_RUN/grab.png" && cp "$WL_RUN/grab.png" "$2"
 }
-# shows_discs OUTPUT [N]: N (10) discs on the output.
+# shows_discs OUTPUT [N]: N (10) discs on the output. A blob that is not
+# round is no ball: sway 1.10 draws its cursor over a surface that the
+# pointer has not entered yet.
 shows_discs() {
   grab "$1" "$E2E_TMP/probe.png" || return 1
-  (($(disc_count "$E2E_TMP/probe.png") == ${2:-10}))
+  (($(discs "$E2E_TMP/probe.png" | awk '$1 - $2 <= 2 && $2 - $1 <= 2' | wc -l) == ${2:-10}))
 }
 # lit OUTPUT: the saver's frame on the output: its black, a tenth of the
 # output at least (sway's own background is grey, a lock one colour), and more
