@@ -47,16 +47,21 @@ locked() {
   return 1
 }
 not_locked() { ! locked; }
+# stat_fields PID: its /proc stat after the command's name (which may hold
+# spaces): state, parent, group, session, ...
+stat_fields() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  echo "${stat##*) }"
+}
 # The locker itself: swaylock -f goes on in a session of its own. The other
 # swaylock is its password checker, which a SIGUSR1 kills: the locker, if
 # it sees that first, ends without unlocking, and sway keeps the screen
 # locked in its red.
 locker() {
-  local pid stat fields
+  local pid fields
   for pid in $(own -x swaylock); do
-    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
-    stat=${stat##*) }
-    read -r -a fields <<<"$stat"
+    read -r -a fields < <(stat_fields "$pid") || continue
     [[ ${fields[3]} == "$pid" ]] && echo "$pid"
   done
   return 0
@@ -84,11 +89,9 @@ saver_said() { grep -a 'velmora-wayland' "$E2E_TMP/sway.log" | tail -n 3; }
 # (their context switches): a saver that draws wakes at each frame, about
 # 60 times a second, and uses a tick or so in 3 s (it is that cheap).
 activity() {
-  local pid stat ticks=0 switches=0
+  local pid fields ticks=0 switches=0
   for pid in $(own -f -x "velmora-wayland -f"); do
-    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
-    stat=${stat##*) }
-    read -r -a fields <<<"$stat"
+    read -r -a fields < <(stat_fields "$pid") || continue
     ticks=$((ticks + fields[11] + fields[12]))
     switches=$((switches + $(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$pid/status" 2>/dev/null)))
   done
@@ -108,17 +111,18 @@ offers() {
 # corner, where sway puts it, and may cover the corner pixel: the
 # background is the commonest colour.
 desktop() {
-  local shot=$E2E_TMP/desktop.png count colour total said
+  local shot=$E2E_TMP/desktop.png others colour said
   if ! said=$(grab HEADLESS-1 "$shot" 2>&1); then
     WAIT_SAW="no screenshot: $said"
     return 1
   fi
-  read -r count _ colour _ < <(convert "$shot" -format %c histogram:info:- | sort -rn)
-  total=$(convert "$shot" -format '%[fx:w*h]' info:)
-  WAIT_SAW="$((total - ${count%:})) pixels not of the commonest colour, $colour"
+  # The histogram's lines: COUNT: (TUPLE) #HEX NAME.
+  read -r others colour < <(convert "$shot" -format %c histogram:info:- |
+    awk '{ n = $1 + 0; all += n; if (n > most) { most = n; hex = $3 } } END { print all - most, hex }')
+  WAIT_SAW="$others pixels not of the commonest colour, $colour"
   [[ $colour == "#FF0000"* ]] && WAIT_SAW+=" (sway's: still locked, the locker gone without unlocking)"
   WAIT_SAW+="; the saver's processes: $(own -f -x "velmora-wayland -f" | xargs); swaylock's: $(own -x swaylock | xargs)"
-  [[ $colour != "#0000FF"* && $colour != "#FF0000"* ]] && ((total - ${count%:} <= 300))
+  [[ $colour != "#0000FF"* && $colour != "#FF0000"* ]] && ((others <= 300))
 }
 # A key typed at the lock: it ends the saver; then the lock alone, and
 # after the unlock the desktop.
